@@ -1,0 +1,75 @@
+// The bromide, battle-scene and face decoders.
+//
+// Each reads its record in one block where the design reads a row or a tile
+// line at a time; reading.h makes the two agree byte for byte when the file
+// ends early. The battle scene is drawn straight from its closed form, which
+// gives the pixels that the tile and cell passes over work surfaces give.
+#include "decoders.h"
+
+#include "colour.h"
+#include "datafile.h"
+#include "reading.h"
+
+namespace quillamet {
+
+void DrawBromide(TBitmap &picture, const CatalogueList &ComboBox1)
+{
+    // The file is opened before the picture is touched: a failed open leaves it as it was.
+    DataStreamScope file;
+    file.stream().setPosition(lookupBase(ComboBox1));
+    preparePicture(picture, BromideWidth, BromideHeight);
+    const auto record = readLines(file.stream(), 2 * BromideWidth, BromideHeight);
+    for (int y = 0; y < BromideHeight; ++y) {
+        std::uint16_t *row = picture.ScanLine(y);
+        const std::uint8_t *words = record.get() + std::size_t(y) * 2 * BromideWidth;
+        for (int x = 0; x < BromideWidth; ++x)
+            row[x] = ColorWordToPixel15(colorWordAt(words + 2 * x));
+    }
+}
+
+void DrawBBG(TBitmap &picture, const TGenreBoxes &GenreBoxes, int G1Tag)
+{
+    constexpr int kTileLines = 8960, kRecordSize = BattlePaletteOffset + 512;
+    preparePicture(picture, BattleWidth, BattleHeight);
+    std::unique_ptr<std::uint8_t[]> record(new std::uint8_t[kRecordSize]);
+    Palette15 palette;
+    {
+        DataStreamScope file;
+        file.stream().setPosition(lookupBase(*GenreBoxes.at(G1Tag)));
+        // One read covers the tile lines, the 4 unread bytes and the palette.
+        const std::int32_t delivered = file.stream().Read(record.get(), kRecordSize);
+        repeatShortLine(record.get(), delivered, 8, kTileLines);
+        palette = paletteFromWords(record.get() + BattlePaletteOffset, delivered - BattlePaletteOffset);
+    }
+    // Tile t (64 bytes) is quarter t mod 4 of 16 x 16 cell t div 4; cells lie 20 across.
+    for (int y = 0; y < BattleHeight; ++y) {
+        std::uint16_t *row = picture.ScanLine(y);
+        const int firstTile = 4 * 20 * (y / 16) + 2 * ((y % 16) / 8);
+        const std::uint8_t *lineInTile = record.get() + 8 * (y % 8);
+        for (int x = 0; x < BattleWidth; x += 8) {
+            const int tile = firstTile + 4 * (x / 16) + (x % 16) / 8;
+            const std::uint8_t *line = lineInTile + 64 * tile;
+            for (int i = 0; i < 8; ++i)
+                row[x + i] = palette[line[i]];
+        }
+    }
+}
+
+void DrawBFace(TBitmap &picture, const TGenreBoxes &GenreBoxes, int G1Tag)
+{
+    preparePicture(picture, FaceWidth, FaceHeight);
+    DataStreamScope file;
+    // The shared palette is read before the entry is looked up.
+    file.stream().setPosition(FacePaletteOffset);
+    const Palette15 palette = readPalette(file.stream());
+    file.stream().setPosition(lookupBase(*GenreBoxes.at(G1Tag)));
+    const auto indices = readLines(file.stream(), FaceWidth, FaceHeight);
+    for (int y = 0; y < FaceHeight; ++y) {
+        std::uint16_t *row = picture.ScanLine(y);
+        const std::uint8_t *line = indices.get() + y * FaceWidth;
+        for (int x = 0; x < FaceWidth; ++x)
+            row[x] = palette[line[x]];
+    }
+}
+
+}  // namespace quillamet

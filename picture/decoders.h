@@ -1,0 +1,26 @@
+// The three picture decoders. Each opens the data file at DataPath, reads the
+// record of its genre's current catalogue entry, writes the picture surface
+// and closes the file before it returns, also on failure.
+//
+// What the surface holds after the open fails: DrawBromide leaves it as it was;
+// DrawBBG leaves it a white 320 x 224 picture, DrawBFace a white 48 x 48 one.
+// A data file that ends early is not an error: the picture keeps its full size.
+#pragma once
+
+#include "catalogue.h"
+#include "surface.h"
+
+namespace quillamet {
+
+inline constexpr int BromideWidth = 320, BromideHeight = 447;
+inline constexpr int BattleWidth = 320, BattleHeight = 224;
+inline constexpr int FaceWidth = 48, FaceHeight = 48;
+
+// 320 x 447 direct colour from the current entry of the bromide list.
+void DrawBromide(TBitmap &picture, const CatalogueList &ComboBox1);
+// 320 x 224 from 8 x 8 tiles and the background's own palette; the list is GenreBoxes[G1Tag].
+void DrawBBG(TBitmap &picture, const TGenreBoxes &GenreBoxes, int G1Tag);
+// 48 x 48 indices through the shared face palette; the list is GenreBoxes[G1Tag].
+void DrawBFace(TBitmap &picture, const TGenreBoxes &GenreBoxes, int G1Tag);
+
+}  // namespace quillamet

@@ -1,0 +1,41 @@
+// The program's error classes. Every failure the program reports is one of
+// these; the message is UTF-8 text, shown as it stands by the error box.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace quillamet {
+
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string &message) : std::runtime_error(message) {}
+    std::string Message() const { return what(); }
+};
+
+class EStreamError : public Exception {
+    using Exception::Exception;
+};
+class EFOpenError : public EStreamError {
+    using EStreamError::EStreamError;
+};
+class EFCreateError : public EStreamError {
+    using EStreamError::EStreamError;
+};
+class EWriteError : public EStreamError {
+    using EStreamError::EStreamError;
+};
+class EConvertError : public Exception {
+    using Exception::Exception;
+};
+class EOutOfResources : public Exception {
+    using Exception::Exception;
+};
+class EInvalidGraphicOperation : public Exception {
+    using Exception::Exception;
+};
+
+// Fills the one "%s" of a message text with arg.
+std::string formatMessage(const char *text, const std::string &arg);
+
+}  // namespace quillamet

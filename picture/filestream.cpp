@@ -1,0 +1,51 @@
+// The read-only file stream on POSIX file descriptors.
+#include "filestream.h"
+
+#include "errors.h"
+#include "messages.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillamet {
+
+TFileStream::TFileStream(const std::string &path)
+{
+    // O_NONBLOCK keeps the open of a FIFO or a device from waiting; such an
+    // entry is refused below anyway.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        throw EFOpenError(formatMessage(msg::FOpenError, path));
+    }
+    fd_ = fd;
+}
+
+TFileStream::~TFileStream()
+{
+    ::close(fd_);
+}
+
+std::int32_t TFileStream::Read(void *buffer, std::int32_t count) noexcept
+{
+    if (count <= 0 || position_ < 0)
+        return 0;
+    auto *out = static_cast<char *>(buffer);
+    std::int32_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(fd_, out + done, static_cast<size_t>(count - done), position_ + done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<std::int32_t>(got);
+    }
+    position_ += done;
+    return done;
+}
+
+}  // namespace quillamet

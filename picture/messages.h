@@ -1,0 +1,14 @@
+// The message texts that the program's errors carry, exactly as the user sees
+// them (before the error box adds its full stop).
+#pragma once
+
+namespace quillamet::msg {
+
+inline constexpr char FOpenError[] = "ﾌｧｲﾙ %s は開けません";
+inline constexpr char FCreateError[] = "ﾌｧｲﾙ %s を作成できません";
+inline constexpr char WriteError[] = "ｽﾄﾘｰﾑへの書き込みｴﾗｰ";
+inline constexpr char OutOfResources[] = "ｼｽﾃﾑ ﾘｿｰｽが足りません";
+inline constexpr char InvalidInteger[] = "'%s' は整数ではありません";
+inline constexpr char ScanLineRange[] = "ｽｷｬﾝﾗｲﾝ のｲﾝﾃﾞｯｸｽが範囲を越えました";
+
+}  // namespace quillamet::msg

@@ -1,0 +1,88 @@
+// The 15-bit surface and its canvas.
+#include "surface.h"
+
+#include "colour.h"
+#include "errors.h"
+#include "messages.h"
+
+#include <algorithm>
+#include <new>
+
+namespace quillamet {
+
+namespace {
+// Larger than any picture the program makes, far below what a DIB allows.
+constexpr std::int64_t kMaxPixels = std::int64_t{1} << 28;
+}  // namespace
+
+void TBitmap::resize(int width, int height)
+{
+    if (width == width_ && height == height_)
+        return;
+    if (width < 0 || height < 0 || std::int64_t{width} * height > kMaxPixels)
+        throw EOutOfResources(msg::OutOfResources);
+    std::vector<std::uint16_t> fresh;
+    try {
+        fresh.assign(std::size_t(height) * wordsPerLine(width), 0);
+    } catch (const std::bad_alloc &) {
+        throw EOutOfResources(msg::OutOfResources);
+    }
+    // Keep the top-left part that both sizes share, as the platform's bitmap does.
+    const int rows = std::min(height, height_);
+    const int columns = std::min(width, width_);
+    for (int row = 0; row < rows && columns > 0; ++row)
+        std::copy_n(rowAt(row), columns, fresh.data() + std::size_t(height - 1 - row) * wordsPerLine(width));
+    pixels_.swap(fresh);
+    width_ = width;
+    height_ = height;
+}
+
+std::uint16_t *TBitmap::ScanLine(int row)
+{
+    if (row < 0 || row >= height_)
+        throw EInvalidGraphicOperation(msg::ScanLineRange);
+    return rowAt(row);
+}
+
+const std::uint16_t *TBitmap::ScanLine(int row) const
+{
+    return const_cast<TBitmap *>(this)->ScanLine(row);
+}
+
+void TCanvas::FillRect(const TRect &rect)
+{
+    TBitmap &b = bitmap_;
+    const int left = std::max(rect.Left, 0), right = std::min(rect.Right, b.width_);
+    const int top = std::max(rect.Top, 0), bottom = std::min(rect.Bottom, b.height_);
+    for (int y = top; y < bottom; ++y)
+        std::fill(b.ScanLine(y) + left, b.ScanLine(y) + std::max(left, right), White15);
+}
+
+void TCanvas::CopyRect(const TRect &dest, const TCanvas &canvas, const TRect &source)
+{
+    const TBitmap &src = canvas.bitmap_;
+    TBitmap &dst = bitmap_;
+    // Equal sizes only: the program never asks for a stretch.
+    if (dest.width() != source.width() || dest.height() != source.height())
+        return;
+    for (int dy = 0; dy < dest.height(); ++dy) {
+        const int sy = source.Top + dy, ty = dest.Top + dy;
+        if (sy < 0 || sy >= src.height_ || ty < 0 || ty >= dst.height_)
+            continue;
+        for (int dx = 0; dx < dest.width(); ++dx) {
+            const int sx = source.Left + dx, tx = dest.Left + dx;
+            if (sx >= 0 && sx < src.width_ && tx >= 0 && tx < dst.width_)
+                dst.ScanLine(ty)[tx] = src.ScanLine(sy)[sx];
+        }
+    }
+}
+
+void preparePicture(TBitmap &bitmap, int width, int height)
+{
+    bitmap.setWidth(width);
+    bitmap.setHeight(height);
+    bitmap.setPixelFormat(TPixelFormat::pf15bit);
+    bitmap.Canvas().FillRect(TRect{0, 0, width, height});
+}
+
+}  // namespace quillamet

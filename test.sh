@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds Quillamet and runs every test.
+#   ./test.sh             plain build: all tests, then a short fuzzing run
+#   ./test.sh --sanitize  the same tests built with AddressSanitizer and UBSan
+set -euo pipefail
+cd "$(dirname "$0")"
+. tools/deps.sh
+quillamet_install_deps
+
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+
+run_tests() {  # build folder, cmake options...
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
+}
+
+case "${1:-}" in
+  --sanitize)
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    run_tests build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUILLAMET_SANITIZE=ON
+    ;;
+  "")
+    run_tests build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    # The decoders under libFuzzer, briefly, so that the fuzz target keeps working.
+    cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+      -DQUILLAMET_FUZZ=ON -DQUILLAMET_GUI=OFF >/dev/null
+    cmake --build build-fuzz -j "$jobs" --target fuzz_decoders
+    mkdir -p build-fuzz/corpus
+    build-fuzz/tests/fuzz_decoders -runs=20000 -max_len=4096 -seed=1 build-fuzz/corpus
+    ;;
+  *) echo "usage: $0 [--sanitize]" >&2; exit 2 ;;
+esac
