@@ -1,0 +1,40 @@
+// The command line of quillamet-export: which pictures to write, and how.
+#pragma once
+
+#include "datafile.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quillamet::exporter {
+
+// A command line that cannot be followed; the text says why, in Japanese.
+class UsageError : public std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// One picture to write: its genre and its number, 1-based as the viewer counts.
+struct PictureJob {
+    TGenre genre;
+    int number;
+};
+
+struct Options {
+    bool help = false;
+    bool png = false;
+    std::string dataFile;
+    std::string outDir;
+    std::vector<PictureJob> jobs;  // in catalogue order, genre by genre
+};
+
+// Reads the arguments after the program name. Throws UsageError.
+Options parseOptions(const std::vector<std::string> &args);
+
+// "bromide", "battle", "character": the start of each output file's name.
+const char *genreFileStem(TGenre genre);
+
+// The help text, with the program's name as invoked.
+std::string helpText(const std::string &program);
+
+}  // namespace quillamet::exporter
