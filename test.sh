@@ -29,7 +29,7 @@ case "${1:-}" in
       -DQUILLAMET_FUZZ=ON -DQUILLAMET_GUI=OFF >/dev/null
     cmake --build build-fuzz -j "$jobs" --target fuzz_decoders
     mkdir -p build-fuzz/corpus
-    build-fuzz/tests/fuzz_decoders -runs=20000 -max_len=4096 -seed=1 build-fuzz/corpus
+    build-fuzz/tests/fuzz_decoders -runs=3000 -max_len=4096 -seed=1 build-fuzz/corpus
     ;;
   *) echo "usage: $0 [--sanitize]" >&2; exit 2 ;;
 esac

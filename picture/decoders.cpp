@@ -12,12 +12,38 @@
 
 namespace quillamet {
 
+namespace {
+
+// A picture is white from its preparation until the decoder has written every
+// pixel, and nothing can look at it in between; so the white fill is made
+// only when the decoder stops early (a failed open or lookup).
+class WhiteUntilDrawn {
+public:
+    WhiteUntilDrawn(TBitmap &picture, int width, int height) : picture_(picture) { sizePicture(picture, width, height); }
+    ~WhiteUntilDrawn()
+    {
+        if (!drawn_)
+            picture_.Canvas().FillRect(TRect{0, 0, picture_.Width(), picture_.Height()});
+    }
+    WhiteUntilDrawn(const WhiteUntilDrawn &) = delete;
+    WhiteUntilDrawn &operator=(const WhiteUntilDrawn &) = delete;
+    void drawn() { drawn_ = true; }
+
+private:
+    TBitmap &picture_;
+    bool drawn_ = false;
+};
+
+}  // namespace
+
 void DrawBromide(TBitmap &picture, const CatalogueList &ComboBox1)
 {
     // The file is opened before the picture is touched: a failed open leaves it as it was.
     DataStreamScope file;
     file.stream().setPosition(lookupBase(ComboBox1));
-    preparePicture(picture, BromideWidth, BromideHeight);
+    // Nothing after the sizing can fail and every pixel is written below, so the
+    // white of a prepared picture would never be seen.
+    sizePicture(picture, BromideWidth, BromideHeight);
     const auto record = readLines(file.stream(), 2 * BromideWidth, BromideHeight);
     for (int y = 0; y < BromideHeight; ++y) {
         std::uint16_t *row = picture.ScanLine(y);
@@ -30,7 +56,7 @@ void DrawBromide(TBitmap &picture, const CatalogueList &ComboBox1)
 void DrawBBG(TBitmap &picture, const TGenreBoxes &GenreBoxes, int G1Tag)
 {
     constexpr int kTileLines = 8960, kRecordSize = BattlePaletteOffset + 512;
-    preparePicture(picture, BattleWidth, BattleHeight);
+    WhiteUntilDrawn white(picture, BattleWidth, BattleHeight);
     std::unique_ptr<std::uint8_t[]> record(new std::uint8_t[kRecordSize]);
     Palette15 palette;
     {
@@ -53,11 +79,12 @@ void DrawBBG(TBitmap &picture, const TGenreBoxes &GenreBoxes, int G1Tag)
                 row[x + i] = palette[line[i]];
         }
     }
+    white.drawn();
 }
 
 void DrawBFace(TBitmap &picture, const TGenreBoxes &GenreBoxes, int G1Tag)
 {
-    preparePicture(picture, FaceWidth, FaceHeight);
+    WhiteUntilDrawn white(picture, FaceWidth, FaceHeight);
     DataStreamScope file;
     // The shared palette is read before the entry is looked up.
     file.stream().setPosition(FacePaletteOffset);
@@ -70,6 +97,7 @@ void DrawBFace(TBitmap &picture, const TGenreBoxes &GenreBoxes, int G1Tag)
         for (int x = 0; x < FaceWidth; ++x)
             row[x] = palette[line[x]];
     }
+    white.drawn();
 }
 
 }  // namespace quillamet

@@ -77,11 +77,16 @@ void TCanvas::CopyRect(const TRect &dest, const TCanvas &canvas, const TRect &so
     }
 }
 
-void preparePicture(TBitmap &bitmap, int width, int height)
+void sizePicture(TBitmap &bitmap, int width, int height)
 {
     bitmap.setWidth(width);
     bitmap.setHeight(height);
     bitmap.setPixelFormat(TPixelFormat::pf15bit);
+}
+
+void preparePicture(TBitmap &bitmap, int width, int height)
+{
+    sizePicture(bitmap, width, height);
     bitmap.Canvas().FillRect(TRect{0, 0, width, height});
 }
 

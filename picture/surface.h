@@ -70,7 +70,9 @@ private:
     friend class TCanvas;
 };
 
-// Width, Height, PixelFormat and a white fill, in that order.
+// Width, Height and PixelFormat, in that order.
+void sizePicture(TBitmap &bitmap, int width, int height);
+// The same followed by a white fill of the whole surface.
 void preparePicture(TBitmap &bitmap, int width, int height);
 
 }  // namespace quillamet

@@ -1,0 +1,253 @@
+// The three decoders against the references of reference.h, on random and
+// truncated records, and their failure states.
+#include "colour.h"
+#include "decoders.h"
+#include "errors.h"
+#include "fixture.h"
+#include "reference.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+
+using namespace quillamet;
+using namespace quillamet::test;
+
+namespace {
+
+int openFiles()
+{
+    return int(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+}
+
+Pixels decode(TGenre genre, std::int64_t base, const std::string &path)
+{
+    TBitmap picture;
+    Decoder(std::to_string(base)).run(genre, picture, path);
+    return pixelsOf(picture);
+}
+
+class DecoderTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    const std::string path = dir.file("2");
+};
+
+// A file with random bytes from `from` to `to` and, for faces, a random palette.
+SparseFile randomFile(TGenre genre, std::int64_t from, std::int64_t to, std::uint32_t seed)
+{
+    SparseFile f;
+    if (genre == gnCharacter)
+        f.put(FacePaletteOffset, test::randomBytes(512, seed + 7));
+    if (to > from)
+        f.put(from, test::randomBytes(std::size_t(to - from), seed));
+    f.size = to;  // also cuts the face palette short where `to` lies inside it
+    return f;
+}
+
+std::int64_t baseFor(TGenre genre) { return genre == gnCharacter ? 51901436 : 4096; }
+
+TEST_F(DecoderTest, CompleteRandomRecordsMatchTheReference)
+{
+    for (const TGenre genre : {gnBromide, gnBattleScene, gnCharacter})
+        for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+            const std::int64_t base = baseFor(genre) + seed * 1000;
+            const SparseFile f = randomFile(genre, base - 100, base + recordSize(genre) + 100, seed);
+            f.save(path);
+            const Pixels got = decode(genre, base, path);
+            ASSERT_EQ(got, reference(genre, f, base)) << genre << " seed " << seed;
+            for (const auto pixel : got)
+                ASSERT_EQ(pixel & 0x8000, 0);
+        }
+}
+
+TEST_F(DecoderTest, BattleSceneEqualsItsTileAndCellPasses)
+{
+    for (const std::int64_t cut : {std::int64_t{72196}, std::int64_t{70000}, std::int64_t{71684 + 300}}) {
+        const std::int64_t base = 8192;
+        const SparseFile f = randomFile(gnBattleScene, 0, base + cut, std::uint32_t(cut));
+        f.save(path);
+        EXPECT_EQ(decode(gnBattleScene, base, path), battleByStages(f, base)) << cut;
+    }
+}
+
+// Where the data file ends, counted from the record's base (negative: before it).
+struct Cut {
+    TGenre genre;
+    std::int64_t end;
+    const char *what;
+};
+
+void PrintTo(const Cut &cut, std::ostream *os) { *os << "genre " << cut.genre << ", " << cut.what; }
+
+class TruncatedTest : public DecoderTest, public ::testing::WithParamInterface<Cut> {};
+
+TEST_P(TruncatedTest, KeepsFullSizeAndRepeatsTheLastLineRead)
+{
+    const Cut cut = GetParam();
+    const std::int64_t base = baseFor(cut.genre);
+    const SparseFile f = randomFile(cut.genre, base - 640, base + cut.end, std::uint32_t(cut.end + 11));
+    f.save(path);
+    EXPECT_EQ(decode(cut.genre, base, path), reference(cut.genre, f, base));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, TruncatedTest,
+    ::testing::Values(Cut{gnBromide, 0, "at base"}, Cut{gnBromide, 1, "in the first row"},
+                      Cut{gnBromide, 640 * 5, "at a row end"}, Cut{gnBromide, 640 * 5 + 77, "inside a row"},
+                      Cut{gnBromide, 286079, "one byte short"}, Cut{gnBromide, -300, "base past the end"},
+                      Cut{gnBattleScene, 0, "at base"}, Cut{gnBattleScene, 8 * 9, "at a tile line end"},
+                      Cut{gnBattleScene, 8 * 100 + 3, "inside a tile line"}, Cut{gnBattleScene, 71680, "before the gap"},
+                      Cut{gnBattleScene, 71682, "in the gap"}, Cut{gnBattleScene, 71684 + 101, "inside the palette"},
+                      Cut{gnBattleScene, 72195, "one byte short"}, Cut{gnBattleScene, -1, "base past the end"},
+                      Cut{gnCharacter, 0, "at base"}, Cut{gnCharacter, 48 * 7, "at a row end"},
+                      Cut{gnCharacter, 48 * 7 + 5, "inside a row"}, Cut{gnCharacter, 2303, "one byte short"},
+                      Cut{gnCharacter, -51901436 + FacePaletteOffset + 200, "inside the face palette"}),
+    [](const auto &info) {
+        std::string name = std::to_string(info.param.genre) + "_" + info.param.what;
+        for (auto &c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+TEST_F(DecoderTest, RowsAfterTheEndRepeatTheLastRowRead)
+{
+    const std::int64_t base = 100;
+    SparseFile f = randomFile(gnBromide, 0, base + 640 * 3, 5);
+    f.save(path);
+    TBitmap picture;
+    Decoder("100").run(gnBromide, picture, path);
+    ASSERT_EQ(picture.Width(), 320);
+    ASSERT_EQ(picture.Height(), 447);
+    for (int y = 3; y < 447; ++y)
+        ASSERT_TRUE(std::equal(picture.ScanLine(y), picture.ScanLine(y) + 320, picture.ScanLine(2))) << y;
+}
+
+TEST_F(DecoderTest, EmptyFileGivesFullSizePictures)
+{
+    SparseFile{}.save(path);
+    for (const TGenre genre : {gnBromide, gnBattleScene, gnCharacter}) {
+        TBitmap picture;
+        Decoder("0").run(genre, picture, path);
+        // Nothing was read: every buffer holds zeros, which is colour word 0, black.
+        const Pixels expected(std::size_t(picture.Width()) * picture.Height(), 0);
+        EXPECT_EQ(pixelsOf(picture), expected) << genre;
+        EXPECT_FALSE(picture.Empty());
+    }
+}
+
+// A pixel and the record byte it comes from (for bromides the first of its two).
+struct Sample {
+    TGenre genre;
+    int offset, x, y;
+};
+
+TEST_F(DecoderTest, SampleOffsetsLandOnTheirPixels)
+{
+    const Sample samples[] = {
+        {gnBromide, 0, 0, 0},         {gnBromide, 638, 319, 0},     {gnBromide, 640, 0, 1},
+        {gnBromide, 286078, 319, 446}, {gnBattleScene, 0, 0, 0},     {gnBattleScene, 7, 7, 0},
+        {gnBattleScene, 8, 0, 1},      {gnBattleScene, 64, 8, 0},    {gnBattleScene, 128, 0, 8},
+        {gnBattleScene, 192, 8, 8},    {gnBattleScene, 256, 16, 0},  {gnBattleScene, 5120, 0, 16},
+        {gnBattleScene, 71679, 319, 223}, {gnCharacter, 0, 0, 0},   {gnCharacter, 47, 47, 0},
+        {gnCharacter, 48, 0, 1},       {gnCharacter, 2303, 47, 47},
+    };
+    for (const auto &s : samples) {
+        const std::int64_t base = baseFor(s.genre);
+        SparseFile f;
+        f.put(base, std::vector<std::uint8_t>(std::size_t(recordSize(s.genre)), 0));
+        if (s.genre == gnBromide) {
+            f.put(base + s.offset, {0x00, 0x1F});  // pure red
+        } else {
+            f.put(base + s.offset, {1});
+            // Entry 1 of the palette is pure red; entry 0 black.
+            f.put((s.genre == gnCharacter ? FacePaletteOffset : base + BattlePaletteOffset) + 2, {0x00, 0x1F});
+        }
+        f.save(path);
+        TBitmap picture;
+        Decoder(std::to_string(base)).run(s.genre, picture, path);
+        for (int y = 0; y < picture.Height(); ++y)
+            for (int x = 0; x < picture.Width(); ++x)
+                ASSERT_EQ(picture.ScanLine(y)[x], (x == s.x && y == s.y) ? 0x7C00 : 0)
+                    << s.genre << " offset " << s.offset << " at " << x << ',' << y;
+    }
+}
+
+TEST_F(DecoderTest, IndexBytesSelectPaletteWordsAndTheGapIsIgnored)
+{
+    const std::int64_t base = 512;
+    for (const int v : {0, 255}) {
+        SparseFile f;
+        f.put(base, std::vector<std::uint8_t>(71680, std::uint8_t(v)));
+        f.put(base + 71680, {0xFF, 0xFF, 0xFF, 0xFF});
+        auto palette = test::randomBytes(512, 9);
+        palette[2 * v] = 0x12;
+        palette[2 * v + 1] = 0x34;
+        f.put(base + BattlePaletteOffset, palette);
+        f.save(path);
+        EXPECT_EQ(decode(gnBattleScene, base, path), Pixels(71680, 0x5224)) << v;
+    }
+}
+
+struct OpenFailure {
+    TGenre genre;
+    int width, height;  // the picture afterwards
+    bool white;
+};
+
+TEST_F(DecoderTest, FailedOpenLeavesThePictureAsDesignedAndNoFileOpen)
+{
+    const OpenFailure cases[] = {{gnBromide, 48, 48, false}, {gnBattleScene, 320, 224, true}, {gnCharacter, 48, 48, true}};
+    for (const auto &c : cases) {
+        TBitmap picture;
+        preparePicture(picture, 48, 48);
+        picture.ScanLine(10)[10] = 0x1234;  // the face on show before
+        const Pixels before = pixelsOf(picture);
+        const int files = openFiles();
+        Decoder decoder("0");
+        try {
+            decoder.run(c.genre, picture, path);
+            ADD_FAILURE() << "opened a missing file";
+        } catch (const EFOpenError &e) {
+            EXPECT_EQ(std::string(e.what()), "ﾌｧｲﾙ " + path + " は開けません");
+        }
+        EXPECT_EQ(picture.Width(), c.width);
+        EXPECT_EQ(picture.Height(), c.height);
+        if (c.white)
+            EXPECT_EQ(pixelsOf(picture), Pixels(std::size_t(c.width) * c.height, White15)) << c.genre;
+        else
+            EXPECT_EQ(pixelsOf(picture), before);
+        EXPECT_EQ(DataStream, nullptr);
+        EXPECT_EQ(openFiles(), files);
+
+        // Once the file is back, the next request succeeds without anything else.
+        randomFile(c.genre, 0, baseFor(c.genre) + recordSize(c.genre), 3).save(path);
+        EXPECT_NO_THROW(decoder.run(c.genre, picture, path));
+        std::filesystem::remove(path);
+    }
+}
+
+TEST_F(DecoderTest, FailedLookupClosesTheFile)
+{
+    randomFile(gnCharacter, 0, 4096, 1).save(path);
+    for (const TGenre genre : {gnBromide, gnBattleScene, gnCharacter}) {
+        TBitmap picture;
+        Decoder decoder("0");
+        decoder.list().ItemIndex = -1;
+        const int files = openFiles();
+        try {
+            decoder.run(genre, picture, path);
+            ADD_FAILURE();
+        } catch (const EConvertError &e) {
+            EXPECT_STREQ(e.what(), "'' は整数ではありません");
+        }
+        EXPECT_EQ(DataStream, nullptr);
+        EXPECT_EQ(openFiles(), files);
+        // The bromide decoder has not touched the picture yet; the others have whitened it.
+        EXPECT_EQ(picture.Empty(), genre == gnBromide) << genre;
+    }
+}
+
+}  // namespace

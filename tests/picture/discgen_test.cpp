@@ -1,0 +1,77 @@
+// Every picture of the synthetic disc decodes to the picture it was drawn as.
+#include "colour.h"
+#include "decoders.h"
+#include "discgen.h"
+#include "fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sys/stat.h>
+
+using namespace quillamet;
+
+namespace {
+
+class SyntheticDisc : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new test::TempDir;
+        discgen::writeDisc(dir->file("2"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir;
+        dir = nullptr;
+    }
+    static test::TempDir *dir;
+};
+test::TempDir *SyntheticDisc::dir = nullptr;
+
+TEST_F(SyntheticDisc, IsAFullSizeSparseFile)
+{
+    struct stat st {};
+    ASSERT_EQ(::stat(dir->file("2").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, DataFileMinSize);
+    EXPECT_LT(std::int64_t(st.st_blocks) * 512, DataFileMinSize / 2);
+}
+
+TEST_F(SyntheticDisc, EveryPictureDecodesToWhatWasDrawn)
+{
+    DataPath = dir->file("2");
+    for (const TGenre genre : {gnBromide, gnBattleScene, gnCharacter}) {
+        CatalogueList list = makeCatalogueList(genre);
+        const TGenreBoxes boxes{&list, &list, &list};
+        TBitmap picture;
+        for (list.ItemIndex = 0; list.ItemIndex < list.Count(); ++list.ItemIndex) {
+            switch (genre) {
+            case gnBromide: DrawBromide(picture, list); break;
+            case gnBattleScene: DrawBBG(picture, boxes, genre); break;
+            case gnCharacter: DrawBFace(picture, boxes, genre); break;
+            }
+            const discgen::Picture drawn = discgen::makePicture(genre, list.ItemIndex + 1);
+            ASSERT_EQ(picture.Width(), drawn.width);
+            ASSERT_EQ(picture.Height(), drawn.height);
+            for (int y = 0; y < drawn.height; ++y)
+                for (int x = 0; x < drawn.width; ++x)
+                    ASSERT_EQ(picture.ScanLine(y)[x], ColorWordToPixel15(drawn.words[std::size_t(y) * drawn.width + x]))
+                        << genre << " #" << list.ItemIndex + 1 << " at " << x << ',' << y;
+        }
+    }
+}
+
+TEST(SyntheticPictures, AreDistinctAndColourful)
+{
+    std::set<std::vector<std::uint16_t>> seen;
+    for (const TGenre genre : {gnBromide, gnBattleScene, gnCharacter})
+        for (int n = 1; n <= makeCatalogueList(genre).Count(); ++n) {
+            const discgen::Picture p = discgen::makePicture(genre, n);
+            EXPECT_TRUE(seen.insert(p.words).second) << genre << " #" << n;
+            const std::set<std::uint16_t> colours(p.words.begin(), p.words.end());
+            EXPECT_GE(colours.size(), genre == gnCharacter ? 100u : 200u) << genre << " #" << n;
+        }
+    EXPECT_EQ(seen.size(), 111u);
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// The read-only file stream: reads at the edges of a file, and open failures.
+#include "datafile.h"
+#include "errors.h"
+#include "filestream.h"
+#include "fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+using namespace quillamet;
+using quillamet::test::TempDir;
+
+namespace {
+
+class FileStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::SparseFile f;
+        f.put(0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+        f.save(path);
+    }
+    TempDir dir;
+    const std::string path = dir.file("2");
+};
+
+TEST_F(FileStreamTest, ReadAdvancesByWhatWasDelivered)
+{
+    TFileStream s(path);
+    std::uint8_t buf[4];
+    EXPECT_EQ(s.Read(buf, 4), 4);
+    EXPECT_EQ(s.Position(), 4);
+    EXPECT_EQ(buf[0], 1);
+    EXPECT_EQ(s.Read(buf, 4), 4);
+    EXPECT_EQ(buf[3], 8);
+}
+
+TEST_F(FileStreamTest, ShortReadLeavesTheRestOfTheBuffer)
+{
+    TFileStream s(path);
+    std::uint8_t buf[6] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+    s.setPosition(7);
+    EXPECT_EQ(s.Read(buf, 6), 3);
+    EXPECT_EQ(s.Position(), 10);
+    const std::uint8_t expected[] = {8, 9, 10, 0xAA, 0xAA, 0xAA};
+    EXPECT_TRUE(std::equal(std::begin(buf), std::end(buf), expected));
+}
+
+TEST_F(FileStreamTest, PositionPastTheEndIsAcceptedAndDeliversNothing)
+{
+    TFileStream s(path);
+    std::uint8_t buf[2] = {0x55, 0x55};
+    s.setPosition(1 << 30);
+    EXPECT_EQ(s.Position(), 1 << 30);
+    EXPECT_EQ(s.Read(buf, 2), 0);
+    EXPECT_EQ(buf[0], 0x55);
+    EXPECT_EQ(s.Position(), 1 << 30);
+}
+
+TEST_F(FileStreamTest, EmptyFileOpensAndDeliversNothing)
+{
+    test::SparseFile{}.save(path);
+    TFileStream s(path);
+    std::uint8_t buf[1] = {7};
+    EXPECT_EQ(s.Read(buf, 1), 0);
+    EXPECT_EQ(buf[0], 7);
+}
+
+std::string openError(const std::string &path)
+{
+    try {
+        TFileStream s(path);
+    } catch (const EFOpenError &e) {
+        return e.what();
+    }
+    return "opened";
+}
+
+TEST_F(FileStreamTest, WhatIsNotARegularFileFailsToOpenWithThePath)
+{
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::filesystem::create_directory(dir.file("folder"));
+    // A FIFO without a writer must be refused at once, not waited for.
+    for (const std::string &p : {dir.file("missing"), dir.file("folder"), fifo, std::string("/dev/null"), std::string("")})
+        EXPECT_EQ(openError(p), "ﾌｧｲﾙ " + p + " は開けません") << p;
+}
+
+TEST_F(FileStreamTest, FileWithoutReadPermissionFailsToOpen)
+{
+    // Root opens anything, so the attempt runs in a child that gives up root.
+    ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+    ::chmod(dir.path().c_str(), 0755);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        ::_exit(openError(path) == "ﾌｧｲﾙ " + path + " は開けません" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(FileStreamTest, DataStreamScopeClosesOnEveryWayOut)
+{
+    DataPath = path;
+    try {
+        DataStreamScope file;
+        EXPECT_NE(DataStream, nullptr);
+        throw EConvertError("x");
+    } catch (const EConvertError &) {
+    }
+    EXPECT_EQ(DataStream, nullptr);
+    DataPath = dir.file("missing");
+    EXPECT_THROW(DataStreamScope{}, EFOpenError);
+    EXPECT_EQ(DataStream, nullptr);
+}
+
+}  // namespace
