@@ -1,0 +1,21 @@
+// Registers the resource file compiled into this library.
+#include "resources.h"
+
+#include <QtCore/qglobal.h>
+
+// Q_INIT_RESOURCE names a function at global scope, so it cannot be used
+// inside a namespace.
+static void registerQuillametResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace quillamet {
+
+void initResources()
+{
+    static const bool registered = (registerQuillametResources(), true);
+    (void)registered;
+}
+
+}  // namespace quillamet

@@ -1,0 +1,12 @@
+// The program's built-in pictures: the icon MAINICON (":/resources/MAINICON.ico")
+// and the drive list's glyphs (":/resources/glyphs/<type>.png").
+#pragma once
+
+namespace quillamet {
+
+// Makes the pictures reachable under ":/resources". They live in a static
+// library, so nothing registers them until this runs; calling it again is
+// harmless.
+void initResources();
+
+}  // namespace quillamet
