@@ -1,0 +1,6 @@
+# Tests of the export: the BMP writer, safe saving, and the quillamet-export program.
+if(TARGET quillamet_export)
+  quillamet_test(export_tests
+    SOURCES export/bmpwriter_test.cpp export/safesave_test.cpp
+    LIBS quillamet_export quillamet_discgen)
+endif()
