@@ -54,6 +54,7 @@ struct SizeCase {
     int width, height;
     std::size_t fileSize, topLeftOffset;
 };
+void PrintTo(const SizeCase &c, std::ostream *os) { *os << c.name; }
 
 class BmpSizes : public testing::TestWithParam<SizeCase> {};
 

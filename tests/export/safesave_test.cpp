@@ -58,6 +58,7 @@ struct CreateCase {
     // empty result skips the case (the machine cannot make it).
     std::function<std::string(const TempFolder &)> prepare;
 };
+void PrintTo(const CreateCase &c, std::ostream *os) { *os << c.name; }
 
 class CannotCreate : public testing::TestWithParam<CreateCase> {};
 
@@ -139,6 +140,7 @@ struct ShortWriteCase {
     int failingWrite;
     bool partial;
 };
+void PrintTo(const ShortWriteCase &c, std::ostream *os) { *os << c.name; }
 
 class ShortWrite : public testing::TestWithParam<ShortWriteCase> {};
 

@@ -1,0 +1,351 @@
+// quillamet-export run as a program on a generated data file: every picture
+// of the disc, the options, PNG output, the progress line, and its errors.
+#include "support.h"
+
+#include "catalogue.h"
+#include "discgen.h"
+#include "errors.h"
+#include "messages.h"
+
+#include <QImage>
+
+#include <cstdio>
+#include <set>
+#include <sstream>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace quillamet;
+using namespace exporttest;
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+std::string quoted(const std::string &arg)
+{
+    std::string q = "'";
+    for (const char c : arg)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string textOf(const std::string &path)
+{
+    const auto bytes = readBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+const char *stem(TGenre genre)
+{
+    return genre == gnBromide ? "bromide" : genre == gnBattleScene ? "battle" : "character";
+}
+
+std::string fileName(TGenre genre, int number, const char *extension = "bmp")
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "%s-%02d.%s", stem(genre), number, extension);
+    return name;
+}
+
+class Exporter : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        disc_ = std::make_unique<TempFolder>();
+        discgen::writeDisc(dataFile());
+    }
+    static void TearDownTestSuite() { disc_.reset(); }
+    static std::string dataFile() { return *disc_ / "2"; }
+
+    // Runs the program with stdout and stderr into files (not a terminal).
+    Outcome run(const std::vector<std::string> &args) const
+    {
+        std::string command = quoted(QUILLAMET_EXPORT_PROGRAM);
+        for (const auto &a : args)
+            command += " " + quoted(a);
+        command += " >" + quoted(work_ / "out.txt") + " 2>" + quoted(work_ / "err.txt");
+        const int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, textOf(work_ / "out.txt"), textOf(work_ / "err.txt")};
+    }
+    std::string out(const std::string &name = "") const { return name.empty() ? out_.path() : out_ / name; }
+    std::vector<std::string> written() const { return fs::exists(out_.path()) ? names(snapshot(out_.path())) : std::vector<std::string>{}; }
+
+    static std::unique_ptr<TempFolder> disc_;
+    TempFolder work_, out_;
+};
+std::unique_ptr<TempFolder> Exporter::disc_;
+
+void expectPictureMatches(const std::string &path, TGenre genre, int number)
+{
+    const Bmp bmp = readBmp(path);
+    const discgen::Picture expected = discgen::makePicture(genre, number);
+    ASSERT_EQ(bmp.width, expected.width) << path;
+    ASSERT_EQ(bmp.height, expected.height) << path;
+    ASSERT_EQ(bmp.bytes.size(), 54 + bmp.stride() * std::size_t(bmp.height)) << path;
+    for (int y = 0; y < expected.height; ++y)
+        for (int x = 0; x < expected.width; ++x)
+            ASSERT_EQ(bmp.pixel(x, y), expectedPixel(expected.words[std::size_t(y * expected.width + x)]))
+                << path << " at " << x << "," << y;
+}
+
+TEST_F(Exporter, WritesEveryPictureOfTheDiscIntoANewFolder)
+{
+    const std::string folder = out("new/nested");
+    const Outcome r = run({dataFile(), folder});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");  // no progress line when stderr is not a terminal
+    EXPECT_NE(r.out.find("111"), std::string::npos) << r.out;
+    std::vector<std::string> expected;
+    for (const TGenre genre : {gnBromide, gnBattleScene, gnCharacter})
+        for (int n = 1; n <= makeCatalogueList(genre).Count(); ++n) {
+            expected.push_back(fileName(genre, n));
+            expectPictureMatches(folder + "/" + expected.back(), genre, n);
+        }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names(snapshot(folder)), expected);
+}
+
+// Qt's BMP reader stands for the standard tools: it sees 16-bit 5-5-5 pixels
+// with the right colours (each 8-bit channel's top 5 bits are the stored value).
+TEST_F(Exporter, BmpOpensInQtWithTheRightColours)
+{
+    ASSERT_EQ(run({"-g", "battle", "-n", "7", dataFile(), out()}).status, 0);
+    const QImage image(QString::fromStdString(out("battle-07.bmp")));
+    ASSERT_FALSE(image.isNull());
+    const discgen::Picture expected = discgen::makePicture(gnBattleScene, 7);
+    for (int y = 0; y < expected.height; ++y)
+        for (int x = 0; x < expected.width; ++x) {
+            const std::uint16_t p = expectedPixel(expected.words[std::size_t(y * expected.width + x)]);
+            const QRgb c = image.pixel(x, y);
+            ASSERT_EQ((qRed(c) >> 3) << 10 | (qGreen(c) >> 3) << 5 | qBlue(c) >> 3, p) << x << "," << y;
+        }
+}
+
+struct SelectionCase {
+    const char *name;
+    std::vector<std::string> options;
+    std::vector<std::string> files;
+};
+void PrintTo(const SelectionCase &c, std::ostream *os) { *os << c.name; }
+
+class ExporterSelection : public Exporter, public testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(ExporterSelection, WritesExactlyTheChosenPictures)
+{
+    std::vector<std::string> args = GetParam().options;
+    args.push_back(dataFile());
+    args.push_back(out());
+    const Outcome r = run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(written(), GetParam().files);
+}
+
+std::vector<std::string> genreFiles(TGenre genre)
+{
+    std::vector<std::string> files;
+    for (int n = 1; n <= makeCatalogueList(genre).Count(); ++n)
+        files.push_back(fileName(genre, n));
+    return files;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, ExporterSelection,
+    testing::Values(SelectionCase{"GenreBromide", {"-g", "bromide"}, genreFiles(gnBromide)},
+                    SelectionCase{"GenreBattleLong", {"--genre=battle"}, genreFiles(gnBattleScene)},
+                    SelectionCase{"GenreCharacterInJapanese", {"--genre", "キャラクタ"}, genreFiles(gnCharacter)},
+                    SelectionCase{"GenreAndNumber", {"-g", "character", "-n", "3"}, {"character-03.bmp"}},
+                    SelectionCase{"NumberInEveryGenreThatHasIt", {"--number=12"}, {"battle-12.bmp", "bromide-12.bmp"}},
+                    SelectionCase{"LastBattleScene", {"-n", "85", "-g", "battle"}, {"battle-85.bmp"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Exporter, OperandsAfterDoubleDashAreNotOptions)
+{
+    // "--" ends the options: a data file named like an option is still a file.
+    fs::copy_file(dataFile(), work_ / "-g");
+    const fs::path previous = fs::current_path();
+    fs::current_path(work_.path());
+    const Outcome r = run({"-n", "1", "-g", "character", "--", "-g", out()});
+    fs::current_path(previous);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(written(), std::vector<std::string>{"character-01.bmp"});
+}
+
+TEST_F(Exporter, PngKeepsEveryFiveBitValue)
+{
+    const Outcome r = run({"--png", "-g", "bromide", "-n", "4", dataFile(), out()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(written(), std::vector<std::string>{"bromide-04.png"});
+    const QImage image(QString::fromStdString(out("bromide-04.png")), "png");
+    ASSERT_FALSE(image.isNull());
+    const discgen::Picture expected = discgen::makePicture(gnBromide, 4);
+    ASSERT_EQ(image.width(), expected.width);
+    ASSERT_EQ(image.height(), expected.height);
+    const auto expand = [](unsigned v) { return int((v << 3) | (v >> 2)); };
+    for (int y = 0; y < expected.height; ++y)
+        for (int x = 0; x < expected.width; ++x) {
+            const std::uint16_t p = expectedPixel(expected.words[std::size_t(y * expected.width + x)]);
+            const QRgb c = image.pixel(x, y);
+            ASSERT_EQ(qRed(c), expand(p >> 10 & 31)) << x << "," << y;
+            ASSERT_EQ(qGreen(c), expand(p >> 5 & 31)) << x << "," << y;
+            ASSERT_EQ(qBlue(c), expand(p & 31)) << x << "," << y;
+        }
+}
+
+TEST_F(Exporter, HelpExplainsTheOptionsAndThePngExpansion)
+{
+    const Outcome r = run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char *text : {"DATAFILE OUTDIR", "--genre", "--number", "--png", "(v << 3) | (v >> 2)", "bromide-NN.bmp"})
+        EXPECT_NE(r.out.find(text), std::string::npos) << text;
+    EXPECT_EQ(written(), std::vector<std::string>{});
+}
+
+// Command lines that cannot be followed: exit status 2, a message, nothing written.
+struct UsageCase {
+    const char *name;
+    std::vector<std::string> args;  // "DATA" and "OUT" stand for the data file and the output folder
+    std::string message;
+};
+void PrintTo(const UsageCase &c, std::ostream *os) { *os << c.name; }
+
+class ExporterUsage : public Exporter, public testing::WithParamInterface<UsageCase> {};
+
+TEST_P(ExporterUsage, RefusesWithStatusTwo)
+{
+    std::vector<std::string> args;
+    for (const auto &a : GetParam().args)
+        args.push_back(a == "DATA" ? dataFile() : a == "OUT" ? out() : a);
+    const Outcome r = run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(written(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, ExporterUsage,
+    testing::Values(UsageCase{"NoOperands", {}, "DATAFILE と OUTDIR"},
+                    UsageCase{"OneOperand", {"DATA"}, "DATAFILE と OUTDIR"},
+                    UsageCase{"ThreeOperands", {"DATA", "OUT", "more"}, "DATAFILE と OUTDIR"},
+                    UsageCase{"UnknownOption", {"--jpeg", "DATA", "OUT"}, "'--jpeg'"},
+                    UsageCase{"UnknownGenre", {"-g", "faces", "DATA", "OUT"}, "'faces'"},
+                    UsageCase{"GenreWithoutValue", {"DATA", "OUT", "--genre"}, "--genre"},
+                    UsageCase{"NumberZero", {"-n", "0", "DATA", "OUT"}, "'0'"},
+                    UsageCase{"NumberNotDigits", {"-n", "-3", "DATA", "OUT"}, "'-3'"},
+                    UsageCase{"NumberTooLong", {"-n", "99999999999", "DATA", "OUT"}, "'99999999999'"},
+                    UsageCase{"NumberPastTheGenre", {"-g", "bromide", "-n", "16", "DATA", "OUT"}, "16"},
+                    UsageCase{"NumberPastEveryGenre", {"-n", "86", "DATA", "OUT"}, "86"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A data file that cannot be opened gives the viewer's message, once, and
+// nothing is written; the output folder is not even made.
+TEST_F(Exporter, DataFileThatCannotBeOpenedIsOneError)
+{
+    fs::create_directory(work_ / "folder");
+    for (const std::string &data : {work_ / "missing", work_ / "folder"}) {
+        const Outcome r = run({data, out("new")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "quillamet-export: " + formatMessage(msg::FOpenError, data) + ".\n");
+        EXPECT_FALSE(fs::exists(out("new")));
+    }
+}
+
+TEST_F(Exporter, ShortDataFileIsWrittenWithAWarning)
+{
+    writeBytes(work_ / "short", std::string(1000, '\x7f'));
+    const Outcome r = run({"-g", "character", "-n", "1", work_ / "short", out()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("警告"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("1000"), std::string::npos) << r.err;
+    EXPECT_EQ(written(), std::vector<std::string>{"character-01.bmp"});
+}
+
+TEST_F(Exporter, OutputFolderThatCannotBeMadeIsAnError)
+{
+    writeBytes(out("plain"), "a file");
+    const Outcome r = run({"-n", "1", dataFile(), out("plain")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(out("plain") + " を作成できません"), std::string::npos) << r.err;
+    EXPECT_EQ(textOf(out("plain")), "a file");
+}
+
+// One picture that cannot be saved is reported with the writer's message; the
+// others are still written and the status says that not all were.
+TEST_F(Exporter, PictureThatCannotBeSavedIsReportedAndTheRestWritten)
+{
+    fs::create_directories(out("battle-05.bmp"));
+    const Outcome r = run({"-g", "battle", dataFile(), out()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(formatMessage(msg::FCreateError, out("battle-05.bmp")) + "."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("85 枚のうち 1 枚"), std::string::npos) << r.err;
+    EXPECT_EQ(written().size(), 85u);
+    EXPECT_TRUE(fs::is_regular_file(out("battle-85.bmp")));
+}
+
+// An output name that leads to the data file, by a symbolic or a hard link,
+// is refused: the data file is never written.
+class ExporterDataFileGuard : public Exporter, public testing::WithParamInterface<bool> {};
+
+TEST_P(ExporterDataFileGuard, NeverReplacesTheDataFile)
+{
+    const std::string data = work_ / "2";
+    fs::copy_file(dataFile(), data);
+    fs::create_directory(out());
+    if (GetParam())
+        fs::create_symlink(data, out("bromide-02.bmp"));
+    else
+        fs::create_hard_link(data, out("bromide-02.bmp"));
+    const auto before = readBytes(data);
+    const Outcome r = run({"-g", "bromide", data, out()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(out("bromide-02.bmp")), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("データファイル"), std::string::npos) << r.err;
+    EXPECT_TRUE(readBytes(data) == before);
+    EXPECT_TRUE(fs::exists(out("bromide-15.bmp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ExporterDataFileGuard, testing::Values(true, false),
+                         [](const auto &info) { return std::string(info.param ? "Symbolic" : "Hard"); });
+
+// On a terminal the program shows one progress line, rewritten per picture.
+TEST_F(Exporter, ShowsProgressOnATerminal)
+{
+    int master = -1;
+    const std::string data = dataFile(), folder = out();
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::execl(QUILLAMET_EXPORT_PROGRAM, QUILLAMET_EXPORT_PROGRAM, "-g", "character", data.c_str(), folder.c_str(),
+                static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    std::string seen;
+    char buffer[4096];
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 10000) <= 0)
+            break;
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        seen.append(buffer, std::size_t(n));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+    EXPECT_NE(seen.find("\r"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("1/11"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("11/11"), std::string::npos) << seen;
+    EXPECT_EQ(written().size(), 11u);
+}
+
+}  // namespace
