@@ -1,9 +1,6 @@
-# Installation of the helper programs and the Debian package (cpack -G DEB).
-# Included at the end of the top-level CMakeLists.txt, once every target is
-# known; the viewer and the desktop files install themselves.
-if(TARGET quillamet-export)
-  install(TARGETS quillamet-export RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+# The Debian package (cpack -G DEB) of what `cmake --install` puts in place:
+# the programs and the desktop files install themselves where they are built.
+# Included at the end of the top-level CMakeLists.txt.
 
 set(QUILLAMET_PACKAGE_CONTACT "Quillamet developers <quillamet@example.org>"
   CACHE STRING "Maintainer of the Debian package: name <address>")

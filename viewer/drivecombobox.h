@@ -6,7 +6,9 @@
 #include "volumes.h"
 
 #include <QComboBox>
+#include <QIcon>
 
+#include <array>
 #include <memory>
 
 namespace quillamet {
@@ -23,8 +25,24 @@ public:
     // contains it), then reports OnChange once, also when none holds it.
     void start(const QString &dir);
 
+    // Opening the list reads the volumes again, so that a disc mounted after
+    // start-up can be picked; the selected volume stays selected.
+    void showPopup() override;
+
 signals:
     void OnChange();
+
+protected:
+    // Arrow keys and typing pick from the closed list: bring it up to date first.
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    // Rebuilds the entries from the source and selects the one whose root is
+    // `selected` (none when it is gone), signalling nothing.
+    void fill(const QString &selected);
+
+    std::unique_ptr<VolumeSource> source_;
+    std::array<QIcon, 5> glyphs_;  // by VolumeType
 };
 
 }  // namespace quillamet

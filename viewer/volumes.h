@@ -4,6 +4,7 @@
 // mount cannot hold the window.
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -32,5 +33,31 @@ public:
 
 // The volumes this system has mounted, as a file manager would list them.
 std::unique_ptr<VolumeSource> systemVolumes();
+
+// The pieces of systemVolumes(), open to tests that bring their own mount
+// table and system folders.
+
+// One line of the mount table (/proc/self/mountinfo), its escapes decoded.
+struct MountEntry {
+    QString device;      // "major:minor"
+    QString root;        // the folder of the filesystem seen here: "/" unless a bind mount of a part
+    QString mountPoint;
+    QString fsType;      // "ext4", "fuse.sshfs", ...
+    QString source;      // "/dev/sdb1", "server:/export", "tmpfs", ...
+};
+
+// The lines of a mount table in its own order; malformed lines are left out.
+QList<MountEntry> parseMountInfo(const QByteArray &text);
+
+// Where the listing looks beside the mount table. Nothing in them lies on a
+// mounted volume, so reading them cannot hang.
+struct SystemFolders {
+    QString byLabel = QStringLiteral("/dev/disk/by-label");  // links named by label
+    QString sys = QStringLiteral("/sys");                    // devices: removable, bus
+};
+
+// The volumes of a mount table that a user would pick from, classified and
+// labelled, ordered by root. A mount point mounted over lists the top mount.
+QList<Volume> listVolumes(const QByteArray &mountInfo, const SystemFolders &folders);
 
 }  // namespace quillamet

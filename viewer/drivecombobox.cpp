@@ -1,0 +1,120 @@
+// TDriveComboBox: the volumes of a VolumeSource as a drop-down list with the
+// type's glyph before each entry's text. Picks come from QComboBox::activated,
+// which fires for every pick by mouse, arrow key or typing, also of the entry
+// already selected, and never for the list's own rebuilding.
+#include "drivecombobox.h"
+
+#include "resources.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QSignalBlocker>
+
+namespace quillamet {
+
+namespace {
+
+constexpr int RootRole = Qt::UserRole;
+constexpr int TypeRole = Qt::UserRole + 1;
+
+const char *glyphPath(VolumeType type)
+{
+    switch (type) {
+    case VolumeType::Removable: return ":/resources/glyphs/removable.png";
+    case VolumeType::Fixed: return ":/resources/glyphs/fixed.png";
+    case VolumeType::Network: return ":/resources/glyphs/network.png";
+    case VolumeType::CdRom: return ":/resources/glyphs/cdrom.png";
+    case VolumeType::RamDisk: return ":/resources/glyphs/ramdisk.png";
+    }
+    return "";
+}
+
+// Whether the volume mounted at root holds path, compared by whole folder names.
+bool holds(const QString &root, const QString &path)
+{
+    if (root == QLatin1String("/"))
+        return path.startsWith(QLatin1Char('/'));
+    return path == root || path.startsWith(root + QLatin1Char('/'));
+}
+
+// The path as the mount table names it: links resolved where it exists.
+QString mountedPath(const QString &dir)
+{
+    if (dir.isEmpty())
+        return {};
+    const QFileInfo info(dir);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+}  // namespace
+
+TDriveComboBox::TDriveComboBox(std::unique_ptr<VolumeSource> source, QWidget *parent)
+    : QComboBox(parent), source_(std::move(source))
+{
+    initResources();
+    for (VolumeType type : {VolumeType::Removable, VolumeType::Fixed, VolumeType::Network,
+                            VolumeType::CdRom, VolumeType::RamDisk})
+        glyphs_[static_cast<std::size_t>(type)] = QIcon(QString::fromLatin1(glyphPath(type)));
+    connect(this, &QComboBox::activated, this, &TDriveComboBox::OnChange);
+}
+
+QString TDriveComboBox::Drive() const
+{
+    return currentIndex() < 0 ? QString() : currentData(RootRole).toString();
+}
+
+void TDriveComboBox::start(const QString &dir)
+{
+    fill({});
+    const QString path = mountedPath(dir);
+    int best = -1;
+    for (int i = 0; i < count(); ++i) {
+        const QString root = itemData(i, RootRole).toString();
+        if (holds(root, path) && (best < 0 || root.size() > itemData(best, RootRole).toString().size()))
+            best = i;
+    }
+    {
+        const QSignalBlocker blocker(this);
+        setCurrentIndex(best);
+    }
+    emit OnChange();
+}
+
+void TDriveComboBox::showPopup()
+{
+    fill(Drive());
+    QComboBox::showPopup();
+}
+
+void TDriveComboBox::focusInEvent(QFocusEvent *event)
+{
+    // Focus comes back from the popup while a pick in it is still being
+    // delivered: the entries must stay as they are until it is.
+    if (event->reason() != Qt::PopupFocusReason)
+        fill(Drive());
+    QComboBox::focusInEvent(event);
+}
+
+void TDriveComboBox::fill(const QString &selected)
+{
+    const QList<Volume> volumes = source_->volumes();
+    const QSignalBlocker blocker(this);
+    bool same = volumes.size() == count();
+    for (int i = 0; same && i < count(); ++i) {
+        same = itemData(i, RootRole).toString() == volumes[i].root
+               && itemData(i, TypeRole).toInt() == static_cast<int>(volumes[i].type)
+               && itemText(i) == entryText(volumes[i]);
+    }
+    if (!same) {
+        clear();
+        for (const Volume &volume : volumes) {
+            addItem(glyphs_[static_cast<std::size_t>(volume.type)], entryText(volume), volume.root);
+            setItemData(count() - 1, static_cast<int>(volume.type), TypeRole);
+        }
+    }
+    setCurrentIndex(selected.isEmpty() ? -1 : findData(selected, RootRole));
+}
+
+}  // namespace quillamet
