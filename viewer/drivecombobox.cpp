@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QAbstractItemView>
 #include <QSignalBlocker>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 namespace quillamet {
 
@@ -57,6 +60,7 @@ TDriveComboBox::TDriveComboBox(std::unique_ptr<VolumeSource> source, QWidget *pa
     for (VolumeType type : {VolumeType::Removable, VolumeType::Fixed, VolumeType::Network,
                             VolumeType::CdRom, VolumeType::RamDisk})
         glyphs_[static_cast<std::size_t>(type)] = QIcon(QString::fromLatin1(glyphPath(type)));
+    view()->setTextElideMode(Qt::ElideMiddle);
     connect(this, &QComboBox::activated, this, &TDriveComboBox::OnChange);
 }
 
@@ -85,7 +89,24 @@ void TDriveComboBox::start(const QString &dir)
 void TDriveComboBox::showPopup()
 {
     fill(Drive());
+    // Mount points are long beside the list's 145 pixels: the open list is as
+    // wide as its longest entry, so that each can be read whole.
+    view()->setMinimumWidth(view()->sizeHintForColumn(0) + 2 * view()->frameWidth());
     QComboBox::showPopup();
+}
+
+void TDriveComboBox::paintEvent(QPaintEvent *)
+{
+    // As QComboBox paints itself, but a text too long for the box loses its
+    // middle rather than its end, where the label is.
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    const int room = field.width() - (option.currentIcon.isNull() ? 0 : option.iconSize.width() + 4);
+    option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideMiddle, room);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 void TDriveComboBox::focusInEvent(QFocusEvent *event)

@@ -33,6 +33,7 @@ signals:
     void OnChange();
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     // Arrow keys and typing pick from the closed list: bring it up to date first.
     void focusInEvent(QFocusEvent *event) override;
 

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Builds Quillamet and opens it on the demo disc, as a user would with a real
+# one: the generated data file "2" lies in the root of a mounted volume that
+# holds the current directory, so the window opens on the first bromide.
+#
+# The volume is a bind mount in a private mount namespace (unshare), which
+# needs no root and leaves the system's mounts alone. With no display the
+# viewer runs under Xvfb and the script saves a screenshot, then exits.
+set -euo pipefail
+cd "$(dirname "$0")"
+top=$PWD
+. tools/deps.sh
+quillamet_install_deps
+
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build -j "$(nproc)"
+
+disc=$top/demo/disc
+mkdir -p "$disc"
+build/tools/quillamet-makedisc "$disc" >/dev/null
+echo "Demo disc: $disc/2"
+
+viewer=$top/build/Quillamet
+screenshot=$top/build/screenshot.png
+
+# The command that opens the viewer with its current directory in the root of
+# a volume holding the demo disc: the demo folder bound onto itself becomes a
+# mount point of its own, which the drive list offers and selects.
+namespace_ok=yes
+if ! unshare --user --map-root-user --mount true 2>/dev/null; then
+  namespace_ok=no
+  cat >&2 <<EOF
+run.sh: this system does not allow a private mount namespace for an
+ordinary process (unshare --user --map-root-user --mount failed: user
+namespaces are switched off, e.g. by kernel.unprivileged_userns_clone=0,
+an AppArmor restriction, or a container's seccomp profile). The demo
+disc cannot be mounted without root, so the viewer opens on its splash.
+To view the demo disc, mount it yourself and start Quillamet on it:
+    sudo mkdir -p /mnt/quillamet
+    sudo mount --bind "$disc" /mnt/quillamet
+    cd /mnt/quillamet && "$viewer"
+or pick /mnt/quillamet in the drive list of a running Quillamet.
+EOF
+fi
+
+launch() {  # runs the viewer in the foreground; exec keeps its process id
+  if [ "$namespace_ok" = yes ]; then
+    exec unshare --user --map-root-user --mount -- sh -c \
+      'mount --bind "$1" "$1" && cd "$1" && exec "$2"' sh "$disc" "$viewer"
+  else
+    cd "$disc" && exec "$viewer"
+  fi
+}
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  (launch)
+  exit $?
+fi
+
+# No display: a virtual one, the window photographed once it shows a picture.
+headless() {
+  launch &
+  local pid=$! window='' shown=no
+  for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^Quillamet$' 2>/dev/null | head -n 1 || true)
+    if [ -n "$window" ] && import -window "$window" "$screenshot" 2>/dev/null; then
+      # The splash has a handful of colours; a bromide has thousands.
+      if [ "$(convert "$screenshot" -format %k info:)" -gt 1000 ]; then
+        shown=yes
+        break
+      fi
+    fi
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  if [ "$shown" = yes ]; then
+    echo "Screenshot of the viewer on the demo disc: $screenshot"
+  elif [ -n "$window" ] && [ "$namespace_ok" = no ]; then
+    echo "Screenshot of the viewer (its splash: the demo disc is not mounted): $screenshot"
+  else
+    echo "run.sh: the viewer did not show the first picture; last screenshot: $screenshot" >&2
+    return 1
+  fi
+}
+
+# xvfb-run is a sh script, which drops exported functions: pass them as text.
+export top disc viewer screenshot namespace_ok
+xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c "$(declare -f launch headless); headless"
