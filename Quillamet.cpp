@@ -1,0 +1,12 @@
+// Quillamet's main block: the application object, its one window on the
+// system's volumes, and the event loop. The program reads no command line.
+#include "application.h"
+#include "main.h"
+#include "volumes.h"
+
+int main(int argc, char *argv[])
+{
+    quillamet::TApplication Application(argc, argv);
+    Application.CreateForm(quillamet::MainForm, quillamet::systemVolumes());
+    return Application.Run();
+}

@@ -1,0 +1,326 @@
+// The window as the user sees it: its size and title bar, the controls'
+// places, fonts and menu, which item a double-click reaches, and where each
+// genre's picture lands in the frame.
+#include "viewertest.h"
+
+#include <QActionGroup>
+#include <QFontInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace quillamet;
+using namespace quillamet::test;
+
+namespace {
+
+class LayoutTest : public ViewerTest {};
+
+TEST_F(LayoutTest, WindowHasAFixedClientAreaBelowItsMenuAndNoMaximiseButton)
+{
+    TMainForm &form = start(addVolume(Root::Empty));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Quillamet"));
+    const QWidget *client = form.centralWidget();
+    EXPECT_EQ(client->size(), QSize(377, 507));
+    EXPECT_EQ(client->y(), form.MainMenu1->geometry().bottom() + 1);
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_EQ(form.size(), form.minimumSize());
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowCloseButtonHint);
+}
+
+TEST_F(LayoutTest, WindowIsCentredOnItsScreenWhenFirstShown)
+{
+    TMainForm &form = start(addVolume(Root::Empty));
+    const QRect screen = form.screen()->geometry();
+    const QRect outer = form.frameGeometry();
+    EXPECT_EQ(outer.left(), screen.left() + (screen.width() - outer.width()) / 2);
+    EXPECT_EQ(outer.top(), screen.top() + (screen.height() - outer.height()) / 2);
+}
+
+struct Placement {
+    const char *name;
+    QWidget *(*control)(const TMainForm &);
+    QRect geometry;   // relative to the parent; an auto-sized label's size is its text's
+    bool inPanel;
+};
+
+class PlacementTest : public ViewerTest, public ::testing::WithParamInterface<Placement> {};
+
+TEST_P(PlacementTest, ControlLiesWhereItBelongs)
+{
+    const Placement &p = GetParam();
+    TMainForm &form = start(addVolume(Root::Empty));
+    const QWidget *control = p.control(form);
+    EXPECT_EQ(control->parentWidget(), p.inPanel ? form.Panel1 : form.centralWidget());
+    EXPECT_EQ(control->geometry(), p.geometry);
+}
+
+QRect textBox(int left, int top, QWidget *label)
+{
+    return {QPoint(left, top), label->sizeHint()};
+}
+
+template <auto member>
+QWidget *controlOf(const TMainForm &form)
+{
+    return form.*member;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, PlacementTest,
+    ::testing::Values(Placement{"Label4", &controlOf<&TMainForm::Label4>, {184, 484, 33, 12}, false},
+                      Placement{"Panel1", &controlOf<&TMainForm::Panel1>, {28, 12, 324, 451}, false},
+                      Placement{"Image1", &controlOf<&TMainForm::Image1>, {2, 2, 320, 447}, true},
+                      Placement{"Image2", &controlOf<&TMainForm::Image2>, {40, 124, 32, 32}, true},
+                      Placement{"Button1", &controlOf<&TMainForm::Button1>, {124, 240, 75, 25}, true},
+                      Placement{"Button2", &controlOf<&TMainForm::Button2>, {291, 476, 60, 25}, false},
+                      Placement{"Button3", &controlOf<&TMainForm::Button3>, {223, 476, 60, 25}, false},
+                      Placement{"DriveComboBox1", &controlOf<&TMainForm::DriveComboBox1>, {28, 480, 145, 18}, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(LayoutTest, LabelsFitTheirTextFromTheirTopLeftCorner)
+{
+    TMainForm &form = start(addVolume(Root::Empty));
+    EXPECT_EQ(form.Label1->geometry(), textBox(29, 196, form.Label1));
+    EXPECT_EQ(form.Label2->geometry(), textBox(92, 128, form.Label2));
+    EXPECT_EQ(form.Label3->geometry(), textBox(131, 168, form.Label3));
+    EXPECT_EQ(form.Label2->text(), QStringLiteral("Ｑｕｉｌｌａｍｅｔ"));
+    EXPECT_EQ(form.Label3->text(), QStringLiteral("Version 2.00"));
+    EXPECT_FALSE(form.Label1->text().isEmpty());
+    EXPECT_FALSE(form.Label1->text().contains(QLatin1Char('\n')));
+    for (const QLabel *label : {form.Label1, form.Label2, form.Label3, form.Label4})
+        EXPECT_LE(label->x() + label->width(), label->parentWidget()->width()) << label->text().toStdString();
+}
+
+// The columns of a widget's picture that hold anything but its background.
+std::pair<int, int> inkColumns(QWidget *widget)
+{
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = image.pixel(0, 0);
+    int first = image.width(), last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return {first, last};
+}
+
+TEST_F(LayoutTest, CounterKeepsItsBoxAndGrowsToTheLeft)
+{
+    TMainForm &form = start(addVolume(Root::Disc));
+    ASSERT_EQ(form.Label4->text(), QStringLiteral("1/15"));
+    const auto [shortFirst, shortLast] = inkColumns(form.Label4);
+    chooseBattleScenes();
+    previous();
+    ASSERT_EQ(form.Label4->text(), QStringLiteral("85/85"));
+    const auto [longFirst, longLast] = inkColumns(form.Label4);
+    EXPECT_EQ(form.Label4->geometry(), QRect(184, 484, 33, 12));
+    EXPECT_GE(shortLast, 30);
+    EXPECT_GE(longLast, 30);
+    EXPECT_LT(longFirst, shortFirst);
+}
+
+TEST_F(LayoutTest, WindowAndTitleFontsFallBackToProportionalJapaneseFaces)
+{
+    TMainForm &form = start(addVolume(Root::Empty));
+    EXPECT_EQ(form.font().families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
+    EXPECT_EQ(form.Label2->font().families().value(0), QStringLiteral("ＭＳ Ｐ明朝"));
+    const QFontInfo window(form.font());
+    EXPECT_EQ(window.family(), QStringLiteral("IPAPGothic"));
+    EXPECT_EQ(window.pixelSize(), 12);
+    const QFontInfo title(form.Label2->font());
+    EXPECT_EQ(title.family(), QStringLiteral("IPAPMincho"));
+    EXPECT_EQ(title.pixelSize(), 29);
+    EXPECT_TRUE(title.bold());
+    for (const QWidget *control : std::initializer_list<const QWidget *>{
+             form.Label1, form.Label3, form.Label4, form.Button1, form.Button2, form.Button3, form.DriveComboBox1})
+        EXPECT_EQ(control->font(), form.font());
+}
+
+TEST_F(LayoutTest, MenuHasItsCaptionsAndRadioGroupAndNoShortcuts)
+{
+    TMainForm &form = start(addVolume(Root::Empty));
+    const QList<QAction *> bar = form.MainMenu1->actions();
+    ASSERT_EQ(bar.size(), 3);
+    EXPECT_EQ(bar[0], form.File1->menuAction());
+    EXPECT_EQ(bar[1], form.G1->menuAction());
+    EXPECT_EQ(bar[2], form.Help1->menuAction());
+    EXPECT_EQ(form.File1->title(), QStringLiteral("ファイル(&F)"));
+    EXPECT_EQ(form.G1->title(), QStringLiteral("ジャンル(&G)"));
+    EXPECT_EQ(form.Help1->title(), QStringLiteral("ヘルプ(&H)"));
+    EXPECT_EQ(form.File1->actions(), QList<QAction *>{form.Exit1});
+    EXPECT_EQ(form.G1->actions(), (QList<QAction *>{form.N1, form.C1, form.C2}));
+    EXPECT_EQ(form.Help1->actions(), QList<QAction *>{form.About1});
+    EXPECT_EQ(form.Exit1->text(), QStringLiteral("終了(&X)"));
+    EXPECT_EQ(form.N1->text(), QStringLiteral("ブロマイド(&B)"));
+    EXPECT_EQ(form.C1->text(), QStringLiteral("戦闘シーン(&S)"));
+    EXPECT_EQ(form.C2->text(), QStringLiteral("キャラクタ(&C)"));
+    EXPECT_EQ(form.About1->text(), QStringLiteral("Quillametについて(&A)"));
+
+    EXPECT_FALSE(form.G1->menuAction()->isEnabled());
+    EXPECT_TRUE(form.N1->isChecked());
+    EXPECT_FALSE(form.C1->isChecked());
+    EXPECT_FALSE(form.C2->isChecked());
+    for (QAction *item : {form.N1, form.C1, form.C2}) {
+        // An exclusive group is what draws the bullet of a radio item.
+        ASSERT_TRUE(item->actionGroup());
+        EXPECT_TRUE(item->actionGroup()->isExclusive());
+        EXPECT_EQ(item->actionGroup(), form.N1->actionGroup());
+    }
+    for (QAction *item : {form.File1->menuAction(), form.Exit1, form.G1->menuAction(), form.N1, form.C1,
+                          form.C2, form.Help1->menuAction(), form.About1}) {
+        EXPECT_TRUE(item->shortcut().isEmpty()) << item->text().toStdString();
+        EXPECT_FALSE(item->isSeparator());
+    }
+}
+
+TEST_F(LayoutTest, AccessKeysOpenTheGenreMenuOnlyWhileDataIsAvailable)
+{
+    TMainForm &form = start(addVolume(Root::Empty));
+    QTest::keyClick(&form, Qt::Key_G, Qt::AltModifier);
+    EXPECT_FALSE(form.G1->isVisible());
+    QTest::keyClick(&form, Qt::Key_Escape);
+
+    const int disc = addVolume(Root::Disc);
+    pick(disc);
+    ASSERT_EQ(form.G1->menuAction()->isEnabled(), true);
+    QTest::keyClick(&form, Qt::Key_G, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.G1->isVisible(); }));
+    QTest::keyClick(form.G1, Qt::Key_S);
+    EXPECT_TRUE(form.C1->isChecked());
+    EXPECT_EQ(form.G1Tag, int(gnBattleScene));
+    EXPECT_EQ(counter(), QStringLiteral("1/85"));
+}
+
+TEST_F(LayoutTest, TabCyclesThroughNextPreviousAndTheDriveList)
+{
+    TMainForm &form = start(addVolume(Root::Disc));
+    form.Button2->setFocus();
+    QTest::keyClick(&form, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form.Button3);
+    QTest::keyClick(&form, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form.DriveComboBox1);
+    QTest::keyClick(&form, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form.Button2);
+}
+
+// A double-click at a point of the frame, delivered as the window system
+// delivers it: to whatever lies topmost there.
+void doubleClickFrame(TMainForm &form, QPoint inPanel)
+{
+    QTest::mouseDClick(form.windowHandle(), Qt::LeftButton, {}, form.Panel1->mapTo(&form, inPanel));
+}
+
+QPoint centreOf(const QWidget *widget)
+{
+    return widget->geometry().center();
+}
+
+TEST_F(LayoutTest, DoubleClickReachesThePictureOnlyWhereNoSplashItemLiesOverIt)
+{
+    TMainForm &form = start(addVolume(Root::Empty));
+    ASSERT_EQ(panelMode(form), PanelMode::Splash);
+    QSignalSpy reached(form.Image1, &TImage::OnDblClick);
+    doubleClickFrame(form, centreOf(form.Label2));
+    doubleClickFrame(form, centreOf(form.Label3));
+    doubleClickFrame(form, centreOf(form.Image2));
+    EXPECT_EQ(reached.count(), 0);
+    doubleClickFrame(form, {60, 400});
+    EXPECT_EQ(reached.count(), 1);
+}
+
+TEST_F(LayoutTest, DoubleClickReachesNoPictureWhileTheAboutPanelIsOpen)
+{
+    start(addVolume(Root::Disc));
+    openAbout();
+    QSignalSpy reached(form().Image1, &TImage::OnDblClick);
+    doubleClickFrame(form(), {60, 400});
+    doubleClickFrame(form(), centreOf(form().Label1));
+    EXPECT_EQ(reached.count(), 0);
+    pressOK();
+    doubleClickFrame(form(), centreOf(form().Label2));
+    EXPECT_EQ(reached.count(), 1);
+}
+
+TEST_F(LayoutTest, FrameHasALoweredBevelTwoPixelsWide)
+{
+    start(addVolume(Root::Empty));
+    const QImage image = frame();
+    const QPalette palette = form().Panel1->palette();
+    const QRgb shadow = palette.color(QPalette::Dark).rgb(), light = palette.color(QPalette::Light).rgb();
+    const QRgb face = palette.color(QPalette::Window).rgb();
+    ASSERT_NE(shadow, light);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(image.pixel(i, 200), shadow) << "left, ring " << i;
+        EXPECT_EQ(image.pixel(160, i), shadow) << "top, ring " << i;
+        EXPECT_EQ(image.pixel(323 - i, 200), light) << "right, ring " << i;
+        EXPECT_EQ(image.pixel(160, 450 - i), light) << "bottom, ring " << i;
+    }
+    EXPECT_EQ(image.pixel(0, 0), shadow);
+    EXPECT_EQ(image.pixel(323, 0), light);
+    EXPECT_EQ(image.pixel(0, 450), light);
+    EXPECT_EQ(image.pixel(2, 2), face);
+    EXPECT_EQ(image.pixel(321, 448), face);
+}
+
+TEST_F(LayoutTest, SplashShowsTheProgramIconOnceTheWindowIsActive)
+{
+    const QImage icon = QApplication::windowIcon().pixmap(32, 32).toImage();
+    ASSERT_EQ(icon.size(), QSize(32, 32));
+    TMainForm &form = start(addVolume(Root::Empty));
+    EXPECT_EQ(form.windowIcon().pixmap(32, 32).toImage(), icon);
+    EXPECT_EQ(form.Image2->Icon().toImage(), icon);
+    const QImage shown = form.Image2->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage opaque = icon.convertToFormat(QImage::Format_ARGB32);
+    int same = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            if (qAlpha(opaque.pixel(x, y)) == 255 && shown.pixel(x, y) == opaque.pixel(x, y))
+                ++same;
+    EXPECT_GT(same, 32 * 32 / 4);
+}
+
+struct Landing {
+    TGenre genre;
+    int left, top, width, height;
+};
+
+class LandingTest : public ViewerTest, public ::testing::WithParamInterface<Landing> {};
+
+TEST_P(LandingTest, PictureLandsUnscaledAndCentredInTheFrame)
+{
+    const Landing &p = GetParam();
+    start(addVolume(Root::Disc));
+    if (p.genre == gnBattleScene)
+        chooseBattleScenes();
+    if (p.genre == gnCharacter)
+        chooseCharacters();
+    next();
+    ASSERT_EQ(form().Image1->Bitmap().Width(), p.width);
+    const std::vector<std::uint16_t> picture = expectedPixels(p.genre, 2);
+    const QImage image = frame();
+    const QRgb face = form().Panel1->palette().color(QPalette::Window).rgb();
+    int wrong = 0;
+    for (int y = 0; y < 447; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const bool inside = x >= p.left && x < p.left + p.width && y >= p.top && y < p.top + p.height;
+            const QRgb expected
+                = inside ? screenColour(picture[std::size_t((y - p.top) * p.width + (x - p.left))]) : face;
+            if (image.pixel(2 + x, 2 + y) != expected && ++wrong <= 5)
+                ADD_FAILURE() << "at " << x << ", " << y << " in Image1";
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Genres, LandingTest,
+                         ::testing::Values(Landing{gnBromide, 0, 0, 320, 447}, Landing{gnBattleScene, 0, 111, 320, 224},
+                                           Landing{gnCharacter, 136, 199, 48, 48}),
+                         [](const auto &info) { return std::to_string(int(info.param.genre)); });
+
+}  // namespace

@@ -1,0 +1,262 @@
+// The shared parts of the window tests.
+#include "viewertest.h"
+
+#include "colour.h"
+#include "discgen.h"
+
+#include <QAbstractItemView>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace quillamet::test {
+
+namespace {
+
+// The application object lives for the whole run, as in the program.
+class ApplicationEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char program[] = "viewer_tests";
+        static char *argv[] = {program, nullptr};
+        application_ = std::make_unique<TApplication>(argc, argv);
+        // Closing one test's window must not end the others' event handling.
+        application_->setQuitOnLastWindowClosed(false);
+    }
+    void TearDown() override { application_.reset(); }
+
+private:
+    std::unique_ptr<TApplication> application_;
+};
+
+[[maybe_unused]] ::testing::Environment *const environment =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
+class TestVolumes : public VolumeSource {
+public:
+    explicit TestVolumes(std::function<QList<Volume>()> list) : list_(std::move(list)) {}
+    QList<Volume> volumes() override { return list_(); }
+
+private:
+    std::function<QList<Volume>()> list_;
+};
+
+Volume testVolume(const QString &root)
+{
+    return {root, VolumeType::Fixed, QStringLiteral("test"), {}};
+}
+
+}  // namespace
+
+const std::string &discFile()
+{
+    struct Disc {
+        QTemporaryDir dir;
+        std::string path = QFile::encodeName(dir.filePath(QStringLiteral("2"))).toStdString();
+        Disc() { discgen::writeDisc(path); }
+    };
+    static const Disc disc;
+    return disc.path;
+}
+
+PanelMode panelMode(const TMainForm &form)
+{
+    const auto all = [](std::initializer_list<const QWidget *> items, bool visible) {
+        for (const QWidget *item : items)
+            if (item->isHidden() == visible)
+                return false;
+        return true;
+    };
+    const bool image1 = !form.Image1->isHidden();
+    const std::initializer_list<const QWidget *> splash{form.Image2, form.Label2, form.Label3};
+    const std::initializer_list<const QWidget *> credit{form.Label1, form.Button1};
+    if (image1 && all(splash, true) && all(credit, false))
+        return PanelMode::Splash;
+    if (image1 && all(splash, false) && all(credit, false))
+        return PanelMode::Picture;
+    if (!image1 && all(splash, true) && all(credit, true))
+        return PanelMode::About;
+    if (!image1 && all(splash, false) && all(credit, true))
+        return PanelMode::CreditOnly;
+    return PanelMode::Mixed;
+}
+
+const char *name(PanelMode mode)
+{
+    switch (mode) {
+    case PanelMode::Splash: return "Splash";
+    case PanelMode::Picture: return "Picture";
+    case PanelMode::About: return "About";
+    case PanelMode::CreditOnly: return "Credit only";
+    case PanelMode::Mixed: break;
+    }
+    return "mixed";
+}
+
+DataAvailable dataAvailable(const TMainForm &form)
+{
+    const bool next = form.Button2->isEnabled();
+    if (form.Button3->isEnabled() != next || form.G1->menuAction()->isEnabled() != next)
+        return DataAvailable::Mixed;
+    return next ? DataAvailable::Yes : DataAvailable::No;
+}
+
+std::vector<std::uint16_t> expectedPixels(TGenre genre, int number)
+{
+    const discgen::Picture picture = discgen::makePicture(genre, number);
+    std::vector<std::uint16_t> pixels;
+    for (const std::uint16_t word : picture.words)
+        pixels.push_back(ColorWordToPixel15(word));
+    return pixels;
+}
+
+std::vector<std::uint16_t> pixelsOf(const TBitmap &bitmap)
+{
+    std::vector<std::uint16_t> pixels;
+    for (int y = 0; y < bitmap.Height(); ++y)
+        pixels.insert(pixels.end(), bitmap.ScanLine(y), bitmap.ScanLine(y) + bitmap.Width());
+    return pixels;
+}
+
+QRgb screenColour(std::uint16_t pixel)
+{
+    const auto widen = [](int five) { return (five << 3) | (five >> 2); };
+    return qRgb(widen((pixel >> 10) & 31), widen((pixel >> 5) & 31), widen(pixel & 31));
+}
+
+NoFreeFileDescriptors::NoFreeFileDescriptors()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    saved_ = limit.rlim_cur;
+    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ::close(lowestFree);
+    limit.rlim_cur = rlim_t(lowestFree);
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+NoFreeFileDescriptors::~NoFreeFileDescriptors()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = rlim_t(saved_);
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+void ViewerTest::SetUp()
+{
+    DataPath.clear();
+    ASSERT_TRUE(elsewhere_.isValid());
+}
+
+void ViewerTest::TearDown()
+{
+    form_.reset();
+    DataPath.clear();
+}
+
+int ViewerTest::addVolume(Root root, const QString &listedSuffix)
+{
+    volumes_.push_back({std::make_unique<QTemporaryDir>(), listedSuffix});
+    const int volume = int(volumes_.size()) - 1;
+    const std::string path = dataPathOf(volume);
+    switch (root) {
+    case Root::Empty: break;
+    case Root::Disc: putDisc(volume); break;
+    case Root::Folder: EXPECT_EQ(::mkdir(path.c_str(), 0755), 0); break;
+    case Root::Fifo: EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0); break;
+    }
+    return volume;
+}
+
+QString ViewerTest::folderOf(int volume) const
+{
+    // The mount table names folders without links.
+    return QFileInfo(volumes_.at(std::size_t(volume)).dir->path()).canonicalFilePath();
+}
+
+QString ViewerTest::volumeRoot(int volume) const
+{
+    return folderOf(volume) + volumes_.at(std::size_t(volume)).listedSuffix;
+}
+
+std::string ViewerTest::dataPathOf(int volume) const
+{
+    return QFile::encodeName(folderOf(volume) + QStringLiteral("/2")).toStdString();
+}
+
+void ViewerTest::putDisc(int volume)
+{
+    const std::string path = dataPathOf(volume);
+    if (::link(discFile().c_str(), path.c_str()) != 0)
+        std::filesystem::copy_file(discFile(), path);
+}
+
+void ViewerTest::removeDisc(int volume)
+{
+    EXPECT_EQ(::unlink(dataPathOf(volume).c_str()), 0);
+}
+
+void ViewerTest::create()
+{
+    auto source = std::make_unique<TestVolumes>([this] {
+        QList<Volume> list;
+        for (std::size_t i = 0; i < volumes_.size(); ++i)
+            list.append(testVolume(volumeRoot(int(i))));
+        return list;
+    });
+    form_ = std::make_unique<TMainForm>(std::move(source));
+    form_->setErrorReport([this](const ErrorMessage &message) { reports.push_back(message); });
+}
+
+void ViewerTest::show(int volume)
+{
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(volume < 0 ? elsewhere_.path() : folderOf(volume));
+    form_->show();
+    QDir::setCurrent(previous);
+}
+
+TMainForm &ViewerTest::activate()
+{
+    form_->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    return *form_;
+}
+
+void ViewerTest::pick(int volume)
+{
+    TDriveComboBox *list = form().DriveComboBox1;
+    list->showPopup();
+    const int entry = list->findText(entryText(testVolume(volumeRoot(volume))));
+    ASSERT_GE(entry, 0) << "no entry for volume " << volume;
+    list->view()->setCurrentIndex(list->model()->index(entry, 0));
+    QTest::keyClick(list->view(), Qt::Key_Return);
+}
+
+void ViewerTest::choose(QAction *item)
+{
+    const auto *menu = qobject_cast<const QMenu *>(item->parent());
+    ASSERT_TRUE(menu) << "not a menu item";
+    ASSERT_TRUE(menu->menuAction()->isEnabled()) << menu->title().toStdString() << " is disabled";
+    item->trigger();
+}
+
+QImage ViewerTest::frame() const
+{
+    return form_->Panel1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace quillamet::test

@@ -1,0 +1,127 @@
+// What the window tests share: the application object, one synthetic disc
+// for the whole run, volumes that are temporary folders, and a fixture that
+// starts the window the way the main block does, with its current directory
+// on one of those volumes and its error box replaced by a record.
+#pragma once
+
+#include "application.h"
+#include "main.h"
+
+#include "catalogue.h"
+#include "datafile.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace quillamet::test {
+
+// The synthetic data file, written once per run.
+const std::string &discFile();
+
+// What the root of a test volume holds under the name "2".
+enum class Root { Empty, Disc, Folder, Fifo };
+
+// The four states of the picture frame; Mixed for any other combination.
+enum class PanelMode { Splash, Picture, About, CreditOnly, Mixed };
+PanelMode panelMode(const TMainForm &form);
+const char *name(PanelMode mode);
+
+// The common Enabled state of ">", "<" and the Genre menu; Mixed when they differ.
+enum class DataAvailable { No, Yes, Mixed };
+DataAvailable dataAvailable(const TMainForm &form);
+
+// The picture of genre g, number n (1-based) as the data file encodes it,
+// in 15-bit pixels, top row first.
+std::vector<std::uint16_t> expectedPixels(TGenre genre, int number);
+// The surface's pixels, top row first.
+std::vector<std::uint16_t> pixelsOf(const TBitmap &bitmap);
+// A 15-bit pixel as it appears on a 24-bit screen.
+QRgb screenColour(std::uint16_t pixel);
+
+// While it lives, no file can be opened: the lowest free descriptor is above
+// the soft limit. Unlike permissions this also holds for root.
+class NoFreeFileDescriptors {
+public:
+    NoFreeFileDescriptors();
+    ~NoFreeFileDescriptors();
+    NoFreeFileDescriptors(const NoFreeFileDescriptors &) = delete;
+    NoFreeFileDescriptors &operator=(const NoFreeFileDescriptors &) = delete;
+
+private:
+    unsigned long long saved_;
+};
+
+class ViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A new volume whose root holds what is asked; returns its index. The
+    // drive list shows its root with listedSuffix added.
+    int addVolume(Root root, const QString &listedSuffix = {});
+    // The root as the drive list has it.
+    QString volumeRoot(int volume) const;
+    std::string dataPathOf(int volume) const;
+    void putDisc(int volume);
+    void removeDisc(int volume);
+
+    // Creates the window and shows it as the main block does, started in the
+    // root of the given volume (or in a folder on no volume for -1).
+    TMainForm &start(int volume)
+    {
+        create();
+        show(volume);
+        return activate();
+    }
+    // The three steps of start.
+    void create();
+    void show(int volume);
+    TMainForm &activate();
+    // A pick of the volume's entry in the drive list, as with the keyboard
+    // in its open list; also a pick of the entry already selected.
+    void pick(int volume);
+
+    // ">" and "<" clicked; a genre or menu item chosen, as the user can:
+    // only while its menu is enabled.
+    void next() { form().Button2->click(); }
+    void previous() { form().Button3->click(); }
+    void choose(QAction *item);
+    void chooseBattleScenes() { choose(form().C1); }
+    void chooseCharacters() { choose(form().C2); }
+    void chooseBromides() { choose(form().N1); }
+    void openAbout() { choose(form().About1); }
+    void pressOK() { form().Button1->click(); }
+
+    TMainForm &form() { return *form_; }
+    QString counter() const { return form_->Label4->text(); }
+    // The picture frame as it appears on the screen.
+    QImage frame() const;
+
+    std::vector<ErrorMessage> reports;
+
+private:
+    struct TestVolume {
+        std::unique_ptr<QTemporaryDir> dir;
+        QString listedSuffix;
+    };
+    QString folderOf(int volume) const;
+
+    std::vector<TestVolume> volumes_;
+    QTemporaryDir elsewhere_;
+    std::unique_ptr<TMainForm> form_;
+};
+
+}  // namespace quillamet::test

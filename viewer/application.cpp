@@ -1,0 +1,37 @@
+// The application object.
+#include "application.h"
+
+#include "resources.h"
+
+#include <QIcon>
+#include <QWidget>
+
+namespace quillamet {
+
+TApplication::TApplication(int &argc, char **argv)
+    : QApplication(argc, argv),
+      report_([this](const ErrorMessage &message) { showStandardErrorBox(activeWindow(), message); })
+{
+    initResources();
+    setWindowIcon(QIcon(QStringLiteral(":/resources/MAINICON.ico")));
+}
+
+TApplication::~TApplication() = default;
+
+int TApplication::Run()
+{
+    if (mainForm_) {
+        mainForm_->show();
+        mainForm_->activateWindow();
+    }
+    return exec();
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    bool handled = false;
+    runGuarded(report_, [&] { handled = QApplication::notify(receiver, event); });
+    return handled;
+}
+
+}  // namespace quillamet

@@ -1,0 +1,46 @@
+// TApplication: the application object. It loads the program icon, creates
+// and owns the main form, shows it and runs the event loop. Its notify is the
+// last resort for an error that escapes an event without passing a handler's
+// guard: it goes to the standard error box as well, and the loop goes on.
+#pragma once
+
+#include "errorbox.h"
+
+#include <QApplication>
+
+#include <memory>
+#include <utility>
+
+namespace quillamet {
+
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    // Initialize: the program icon becomes the application icon.
+    TApplication(int &argc, char **argv);
+    ~TApplication() override;
+
+    void setErrorReport(ErrorReport report) { report_ = std::move(report); }
+
+    // Creates the program's one form, which reference then names; the
+    // application owns it until it ends.
+    template <class Form, class... Args>
+    void CreateForm(Form *&reference, Args &&...args)
+    {
+        auto form = std::make_unique<Form>(std::forward<Args>(args)...);
+        reference = form.get();
+        mainForm_ = std::move(form);
+    }
+
+    // Makes the main form visible and active, then runs the event loop until
+    // the form is closed.
+    int Run();
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+private:
+    std::unique_ptr<QWidget> mainForm_;
+    ErrorReport report_;
+};
+
+}  // namespace quillamet

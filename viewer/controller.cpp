@@ -1,0 +1,128 @@
+// The viewer's handlers: creation and activation of the form, the redraw RF,
+// stepping with "<" and ">", the genre menu, the About panel and leaving.
+// Each action that changes what is shown ends in one RF, which writes the
+// counter before it decodes, so a failed decode leaves the new counter.
+#include "main.h"
+
+#include "decoders.h"
+
+#include <QActionGroup>
+#include <QApplication>
+
+namespace quillamet {
+
+void TMainForm::FormCreate()
+{
+    GenreBoxes[gnBromide] = &ComboBox1;
+    GenreBoxes[gnBattleScene] = &ComboBox2;
+    GenreBoxes[gnCharacter] = &ComboBox3;
+    for (CatalogueList *box : GenreBoxes)
+        box->ItemIndex = 0;
+    setWindowIcon(QApplication::windowIcon());
+}
+
+void TMainForm::FormActivate()
+{
+    Image2->setIcon(QApplication::windowIcon().pixmap(32, 32));
+}
+
+void TMainForm::RF()
+{
+    const CatalogueList &box = *GenreBoxes[G1Tag];
+    Label4->setText(QStringLiteral("%1/%2").arg(box.ItemIndex + 1).arg(box.Count()));
+    switch (G1Tag) {
+    case gnBromide: DrawBromide(); break;
+    case gnBattleScene: DrawBBG(); break;
+    case gnCharacter: DrawBFace(); break;
+    default: break;
+    }
+}
+
+void TMainForm::ComboBox1Change()
+{
+    RF();
+}
+
+void TMainForm::Button2Click()
+{
+    CatalogueList &box = *GenreBoxes[G1Tag];
+    box.ItemIndex = box.ItemIndex < box.Count() - 1 ? box.ItemIndex + 1 : 0;
+    RF();
+}
+
+void TMainForm::Button3Click()
+{
+    CatalogueList &box = *GenreBoxes[G1Tag];
+    box.ItemIndex = box.ItemIndex > 0 ? box.ItemIndex - 1 : box.Count() - 1;
+    RF();
+}
+
+void TMainForm::Image1DblClick() {}
+
+void TMainForm::N1Click()
+{
+    N1->setChecked(true);
+    G1Tag = gnBromide;
+    RF();
+}
+
+void TMainForm::C1Click()
+{
+    C1->setChecked(true);
+    G1Tag = gnBattleScene;
+    RF();
+}
+
+void TMainForm::C2Click()
+{
+    C2->setChecked(true);
+    G1Tag = gnCharacter;
+    RF();
+}
+
+void TMainForm::About1Click()
+{
+    Image1->hide();
+    Image2->show();
+    Label1->show();
+    Label2->show();
+    Label3->show();
+    Button1->show();
+}
+
+void TMainForm::Button1Click()
+{
+    Image2->hide();
+    Label1->hide();
+    Label2->hide();
+    Label3->hide();
+    Button1->hide();
+    Image1->show();
+}
+
+void TMainForm::Exit1Click()
+{
+    close();
+}
+
+// The decoders write Image1's surface. Image1 is asked to repaint first, so
+// that a decoder that fails half-way still shows what it left.
+void TMainForm::DrawBromide()
+{
+    Image1->update();
+    quillamet::DrawBromide(Image1->Bitmap(), ComboBox1);
+}
+
+void TMainForm::DrawBBG()
+{
+    Image1->update();
+    quillamet::DrawBBG(Image1->Bitmap(), GenreBoxes, G1Tag);
+}
+
+void TMainForm::DrawBFace()
+{
+    Image1->update();
+    quillamet::DrawBFace(Image1->Bitmap(), GenreBoxes, G1Tag);
+}
+
+}  // namespace quillamet

@@ -1,0 +1,216 @@
+// The window's layout: every control with its geometry at 96 dpi, its
+// settings and its events, in creation order. Within the picture frame the
+// items stack in creation order too, each later one above the earlier ones.
+#include "main.h"
+
+#include <QActionGroup>
+#include <QDir>
+#include <QEvent>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+
+namespace quillamet {
+
+TMainForm *MainForm = nullptr;
+
+namespace {
+
+constexpr int ClientWidth = 377, ClientHeight = 507;
+
+// Debian has no alias for the MS fonts, so the proportional IPA P fonts are
+// named before glyph fallback could pick a fixed-width face; Noto CJK last.
+QFont windowFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                      QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+    font.setPixelSize(12);
+    return font;
+}
+
+QFont titleFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ Ｐ明朝"), QStringLiteral("MS PMincho"),
+                      QStringLiteral("IPAPMincho"), QStringLiteral("Noto Serif CJK JP")});
+    font.setPixelSize(29);
+    font.setBold(true);
+    return font;
+}
+
+// An opaque label in its parent's colour. An auto-sized one fits its text
+// and keeps its top-left corner.
+QLabel *makeLabel(QWidget *parent, const QString &caption, int left, int top)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setAutoFillBackground(true);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+QPushButton *makeButton(QWidget *parent, const QString &caption, const QRect &geometry)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setGeometry(geometry);
+    return button;
+}
+
+// The items of a radio group show a bullet when checked.
+QAction *addRadioItem(QMenu *menu, QActionGroup *group, const QString &caption)
+{
+    QAction *item = menu->addAction(caption);
+    item->setCheckable(true);
+    item->setActionGroup(group);
+    return item;
+}
+
+QMenu *addMenu(QMenuBar *bar, const QString &caption)
+{
+    QMenu *menu = bar->addMenu(caption);
+    // A menu is a window of its own; it takes the form's font.
+    menu->setAttribute(Qt::WA_WindowPropagation);
+    return menu;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(std::unique_ptr<VolumeSource> source, QWidget *parent)
+    : QMainWindow(parent),
+      ComboBox1(makeCatalogueList(gnBromide)),
+      ComboBox3(makeCatalogueList(gnCharacter)),
+      ComboBox2(makeCatalogueList(gnBattleScene)),
+      report_([this](const ErrorMessage &message) { showStandardErrorBox(this, message); })
+{
+    setWindowTitle(QStringLiteral("Quillamet"));
+    // A fixed size with system menu, minimise and close: no maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFont(windowFont());
+    buildControls(std::move(source));
+    buildMenu();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    bindEvents();
+    guarded(&TMainForm::FormCreate);
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::buildControls(std::unique_ptr<VolumeSource> source)
+{
+    auto *client = new QWidget(this);
+    client->setFixedSize(ClientWidth, ClientHeight);
+    setCentralWidget(client);
+
+    Label4 = new QLabel(client);
+    Label4->setTextFormat(Qt::PlainText);
+    Label4->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    Label4->setAutoFillBackground(true);
+    Label4->setGeometry(184, 484, 33, 12);
+
+    Panel1 = new TPanel(client);
+    Panel1->setGeometry(28, 12, 324, 451);
+
+    Image1 = new TImage(Panel1);
+    Image1->setGeometry(TPanel::BevelWidth, TPanel::BevelWidth, 324 - 2 * TPanel::BevelWidth,
+                        451 - 2 * TPanel::BevelWidth);
+    Image1->setCenter(true);
+
+    Label1 = makeLabel(Panel1, QStringLiteral("作 Quillamet 開発チーム ・ 自由に使えるソフトウェア"), 29, 196);
+    Label1->hide();
+
+    Image2 = new TImage(Panel1);
+    Image2->setGeometry(40, 124, 32, 32);
+
+    Label2 = new QLabel(QStringLiteral("Ｑｕｉｌｌａｍｅｔ"), Panel1);
+    Label2->setFont(titleFont());
+    Label2->setTextFormat(Qt::PlainText);
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label2->setAutoFillBackground(true);
+    Label2->move(92, 128);
+    Label2->adjustSize();
+
+    Label3 = makeLabel(Panel1, QStringLiteral("Version 2.00"), 131, 168);
+
+    Button1 = makeButton(Panel1, QStringLiteral("OK"), {124, 240, 75, 25});
+    Button1->hide();
+
+    Button2 = makeButton(client, QStringLiteral(">"), {291, 476, 60, 25});
+    Button2->setEnabled(false);
+    Button3 = makeButton(client, QStringLiteral("<"), {223, 476, 60, 25});
+    Button3->setEnabled(false);
+
+    DriveComboBox1 = new TDriveComboBox(std::move(source), client);
+    DriveComboBox1->setGeometry(28, 480, 145, 18);
+}
+
+void TMainForm::buildMenu()
+{
+    MainMenu1 = menuBar();
+    File1 = addMenu(MainMenu1, QStringLiteral("ファイル(&F)"));
+    Exit1 = File1->addAction(QStringLiteral("終了(&X)"));
+
+    G1 = addMenu(MainMenu1, QStringLiteral("ジャンル(&G)"));
+    G1->menuAction()->setEnabled(false);
+    GenreGroup = new QActionGroup(this);
+    GenreGroup->setExclusive(true);
+    N1 = addRadioItem(G1, GenreGroup, QStringLiteral("ブロマイド(&B)"));
+    N1->setChecked(true);
+    C1 = addRadioItem(G1, GenreGroup, QStringLiteral("戦闘シーン(&S)"));
+    C2 = addRadioItem(G1, GenreGroup, QStringLiteral("キャラクタ(&C)"));
+
+    Help1 = addMenu(MainMenu1, QStringLiteral("ヘルプ(&H)"));
+    About1 = Help1->addAction(QStringLiteral("Quillametについて(&A)"));
+}
+
+void TMainForm::bindEvents()
+{
+    connect(Image1, &TImage::OnDblClick, this, handler(&TMainForm::Image1DblClick));
+    connect(Button1, &QPushButton::clicked, this, handler(&TMainForm::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, handler(&TMainForm::Button2Click));
+    connect(Button3, &QPushButton::clicked, this, handler(&TMainForm::Button3Click));
+    connect(DriveComboBox1, &TDriveComboBox::OnChange, this, handler(&TMainForm::DriveComboBox1Change));
+    connect(Exit1, &QAction::triggered, this, handler(&TMainForm::Exit1Click));
+    connect(N1, &QAction::triggered, this, handler(&TMainForm::N1Click));
+    connect(C1, &QAction::triggered, this, handler(&TMainForm::C1Click));
+    connect(C2, &QAction::triggered, this, handler(&TMainForm::C2Click));
+    connect(About1, &QAction::triggered, this, handler(&TMainForm::About1Click));
+}
+
+void TMainForm::setVisible(bool visible)
+{
+    if (visible && !shownBefore_) {
+        shownBefore_ = true;
+        // Centred first, so that an error box of the probe lies over where the
+        // window will appear; again once shown, when the frame's size may be
+        // known.
+        centreOnScreen();
+        runGuarded(report_, [this] { DriveComboBox1->start(QDir::currentPath()); });
+        QMainWindow::setVisible(true);
+        centreOnScreen();
+        return;
+    }
+    QMainWindow::setVisible(visible);
+}
+
+void TMainForm::centreOnScreen()
+{
+    adjustSize();
+    const QRect screenArea = screen()->geometry();
+    const QSize outer = frameGeometry().size();
+    move(screenArea.left() + std::max(0, (screenArea.width() - outer.width()) / 2),
+         screenArea.top() + std::max(0, (screenArea.height() - outer.height()) / 2));
+}
+
+bool TMainForm::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        guarded(&TMainForm::FormActivate);
+    return QMainWindow::event(event);
+}
+
+}  // namespace quillamet

@@ -1,0 +1,129 @@
+// The viewer window: TMainForm, the program's one window, and MainForm, its
+// one object. The form owns all viewing state in its own controls: the genre
+// in G1Tag, the catalogue and each genre's position in the hidden lists
+// ComboBox1..3, whether data is available in the Enabled state of ">", "<"
+// and G1, and the panel mode in the visibility of the items in Panel1.
+//
+// main.cpp builds the window; controller.cpp holds the handlers that view
+// pictures, probe.cpp the drive list's data-file probe.
+#pragma once
+
+#include "drivecombobox.h"
+#include "errorbox.h"
+#include "image.h"
+#include "panel.h"
+#include "volumes.h"
+
+#include "catalogue.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QMenuBar;
+
+namespace quillamet {
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // The drive list offers the volumes of source. Builds the window and runs
+    // FormCreate.
+    explicit TMainForm(std::unique_ptr<VolumeSource> source, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // Where errors escaping a handler go; the standard error box by default.
+    void setErrorReport(ErrorReport report) { report_ = std::move(report); }
+
+    // The first time the window is made visible, the drive list starts on the
+    // volume of the current directory (which runs the probe) and the window is
+    // centred on its screen, before it appears.
+    void setVisible(bool visible) override;
+
+    // The controls, in creation order. The form owns them all.
+    QLabel *Label4 = nullptr;
+    TPanel *Panel1 = nullptr;
+    TImage *Image1 = nullptr;
+    QLabel *Label1 = nullptr;
+    TImage *Image2 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QPushButton *Button1 = nullptr;
+    CatalogueList ComboBox1;
+    QPushButton *Button2 = nullptr;
+    QPushButton *Button3 = nullptr;
+    TDriveComboBox *DriveComboBox1 = nullptr;
+    CatalogueList ComboBox3;
+    CatalogueList ComboBox2;
+
+    QMenuBar *MainMenu1 = nullptr;
+    QMenu *File1 = nullptr;
+    QAction *Exit1 = nullptr;
+    QMenu *G1 = nullptr;
+    QActionGroup *GenreGroup = nullptr;  // N1, C1 and C2: one checked at a time
+    QAction *N1 = nullptr;
+    QAction *C1 = nullptr;
+    QAction *C2 = nullptr;
+    QMenu *Help1 = nullptr;
+    QAction *About1 = nullptr;
+
+    // G1.Tag: the current genre, a TGenre value.
+    int G1Tag = gnBromide;
+
+    // The redraw, the handlers and the decoders. The handlers are bound to
+    // their controls through the error guard; calling one directly lets its
+    // errors pass to the caller.
+    void RF();
+    void FormCreate();
+    void ComboBox1Change();
+    void Button2Click();
+    void Button3Click();
+    void FormActivate();
+    void Image1DblClick();
+    void About1Click();
+    void Button1Click();
+    void Exit1Click();
+    void DriveComboBox1Change();
+    void C1Click();
+    void N1Click();
+    void C2Click();
+    void DrawBromide();
+    void DrawBBG();
+    void DrawBFace();
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void buildControls(std::unique_ptr<VolumeSource> source);
+    void buildMenu();
+    void bindEvents();
+    void centreOnScreen();
+
+    // Runs a handler and hands any error it raises to the report, so that no
+    // exception reaches Qt's event dispatch.
+    template <class Method>
+    void guarded(Method method)
+    {
+        runGuarded(report_, [this, method] { (this->*method)(); });
+    }
+    template <class Method>
+    auto handler(Method method)
+    {
+        return [this, method] { guarded(method); };
+    }
+
+    TGenreBoxes GenreBoxes{};
+    ErrorReport report_;
+    bool shownBefore_ = false;
+};
+
+// The program's window, created by the main block.
+extern TMainForm *MainForm;
+
+}  // namespace quillamet

@@ -1,0 +1,57 @@
+// The data-file probe: each change the drive list reports looks for the file
+// "2" in the root of the selected volume. Found, it becomes the data file and
+// the current picture is drawn from it; not found, the data is unavailable
+// and nothing else changes. The probe only looks: it opens nothing.
+#include "main.h"
+
+#include "datafile.h"
+
+#include <QFile>
+#include <QMenu>
+
+#include <sys/stat.h>
+
+namespace quillamet {
+
+namespace {
+
+// The data file's path on the volume at root; empty when no volume is selected.
+std::string dataFilePath(const QString &root)
+{
+    if (root.isEmpty())
+        return {};
+    const QString path = root.endsWith(QLatin1Char('/')) ? root + QLatin1Char('2') : root + QStringLiteral("/2");
+    return QFile::encodeName(path).toStdString();
+}
+
+// An existing regular file; a folder, a FIFO or a device does not count.
+bool FileExists(const std::string &path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+void TMainForm::DriveComboBox1Change()
+{
+    const std::string p = dataFilePath(DriveComboBox1->Drive());
+    if (FileExists(p)) {
+        DataPath = p;
+        Button2->setEnabled(true);
+        Button3->setEnabled(true);
+        ComboBox1Change();
+        // Not reached when the redraw fails: the splash and the Genre menu
+        // keep their state.
+        Image2->hide();
+        Label2->hide();
+        Label3->hide();
+        G1->menuAction()->setEnabled(true);
+    } else {
+        G1->menuAction()->setEnabled(false);
+        Button2->setEnabled(false);
+        Button3->setEnabled(false);
+    }
+}
+
+}  // namespace quillamet
