@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <random>
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,15 +66,24 @@ std::string folderOf(const std::string &target)
     return slash == 0 ? "/" : target.substr(0, slash);
 }
 
+// For the temporary file's name; the kernel's generator costs a system call
+// where std::random_device costs many times that to set up.
+unsigned randomNumber()
+{
+    unsigned value = 0;
+    if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != ssize_t(sizeof value))
+        value ^= unsigned(::getpid()) ^ unsigned(reinterpret_cast<std::uintptr_t>(&value));
+    return value;
+}
+
 // A new, hidden file beside the target; removed again unless moved into place.
 class TemporaryFile {
 public:
     TemporaryFile(const std::string &folder, const std::string &path)
     {
-        std::random_device random;
         for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
             char name[32];
-            std::snprintf(name, sizeof name, "/.quillamet-%08x.tmp", unsigned(random()));
+            std::snprintf(name, sizeof name, "/.quillamet-%08x.tmp", randomNumber());
             path_ = folder + name;
             // Mode 0666 so that the umask decides, as for any new file.
             fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
