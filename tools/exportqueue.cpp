@@ -1,0 +1,86 @@
+// The saving thread of quillamet-export.
+#include "exportqueue.h"
+
+#include "bmpwriter.h"
+#include "errors.h"
+#include "exportpng.h"
+
+#include <exception>
+#include <utility>
+
+namespace quillamet::exporter {
+
+SaveQueue::SaveQueue(bool png) : png_(png), thread_(&SaveQueue::work, this) {}
+
+SaveQueue::~SaveQueue()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+TBitmap SaveQueue::spare()
+{
+    const std::lock_guard lock(mutex_);
+    if (spares_.empty())
+        return TBitmap();
+    TBitmap b = std::move(spares_.back());
+    spares_.pop_back();
+    return b;
+}
+
+void SaveQueue::push(TBitmap picture, std::string path)
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return waiting_.size() < kDepth; });
+    waiting_.push_back({std::move(picture), std::move(path)});
+    lock.unlock();
+    changed_.notify_all();
+}
+
+void SaveQueue::finish()
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return waiting_.empty() && !busy_; });
+}
+
+std::vector<std::string> SaveQueue::takeErrors()
+{
+    const std::lock_guard lock(mutex_);
+    return std::exchange(errors_, {});
+}
+
+void SaveQueue::work()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return !waiting_.empty() || closing_; });
+        if (waiting_.empty())
+            return;
+        Item item = std::move(waiting_.front());
+        waiting_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        changed_.notify_all();
+        std::string error;
+        // Nothing may leave the thread: every failure becomes a message.
+        try {
+            png_ ? savePng(item.picture, item.path) : SaveToFile(item.picture, item.path);
+        } catch (const std::exception &e) {
+            error = e.what();
+        }
+        lock.lock();
+        busy_ = false;
+        if (!error.empty())
+            errors_.push_back(error);
+        spares_.push_back(std::move(item.picture));
+        lock.unlock();
+        changed_.notify_all();
+        lock.lock();
+    }
+}
+
+}  // namespace quillamet::exporter

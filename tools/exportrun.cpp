@@ -1,0 +1,128 @@
+// The export loop, its checks of the data file and the output folder.
+#include "exportrun.h"
+
+#include "decoders.h"
+#include "errors.h"
+#include "exportqueue.h"
+#include "filestream.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include <sys/stat.h>
+
+namespace quillamet::exporter {
+
+namespace {
+
+// The three catalogue lists, as the viewer holds them, and its decoders.
+class PictureSource {
+public:
+    void decode(TBitmap &picture, const PictureJob &job)
+    {
+        boxes_[job.genre]->ItemIndex = job.number - 1;
+        switch (job.genre) {
+        case gnBromide: DrawBromide(picture, *boxes_[gnBromide]); break;
+        case gnBattleScene: DrawBBG(picture, boxes_, gnBattleScene); break;
+        case gnCharacter: DrawBFace(picture, boxes_, gnCharacter); break;
+        }
+    }
+
+private:
+    CatalogueList lists_[3] = {makeCatalogueList(gnBromide), makeCatalogueList(gnBattleScene),
+                               makeCatalogueList(gnCharacter)};
+    TGenreBoxes boxes_{&lists_[0], &lists_[1], &lists_[2]};
+};
+
+// Opens the data file once before anything is written: a wrong path gives the
+// viewer's one error, not one for every picture. Returns its identity.
+struct stat checkDataFile(const ExportEvents &events)
+{
+    const TFileStream probe(DataPath);
+    struct stat st {};
+    ::stat(DataPath.c_str(), &st);
+    if (st.st_size < DataFileMinSize)
+        events.error("警告: データファイル " + DataPath + " は " + std::to_string(st.st_size) + " バイトしかなく "
+                     + std::to_string(DataFileMinSize) + " バイトに足りません。終わりを越える画像は正しくありません");
+    return st;
+}
+
+void makeFolder(const std::string &folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder, error))
+        throw Exception(formatMessage("フォルダ %s を作成できません", folder));
+}
+
+// A hard or symbolic link to the data file among the outputs must not replace it.
+bool isDataFile(const std::string &path, const struct stat &data)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && st.st_dev == data.st_dev && st.st_ino == data.st_ino;
+}
+
+std::string outputPath(const Options &options, const PictureJob &job)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "%s-%02d.%s", genreFileStem(job.genre), job.number, options.png ? "png" : "bmp");
+    const std::string &folder = options.outDir;
+    return folder + (folder.back() == '/' ? "" : "/") + name;
+}
+
+}  // namespace
+
+ExportResult exportPictures(const Options &options, const ExportEvents &events)
+{
+    const ExportEvents report{events.progress ? events.progress : [](std::size_t, const std::string &) {},
+                              events.error ? events.error : [](const std::string &) {}};
+    ExportResult result;
+    DataPath = options.dataFile;
+    struct stat data {};
+    try {
+        data = checkDataFile(report);
+        makeFolder(options.outDir);
+    } catch (const Exception &e) {
+        report.error(e.Message());
+        result.stopped = true;
+        return result;
+    }
+    PictureSource source;
+    SaveQueue queue(options.png);
+    const auto reportSaves = [&] {
+        for (const std::string &message : queue.takeErrors()) {
+            report.error(message);
+            ++result.failed;
+        }
+    };
+    for (std::size_t i = 0; i < options.jobs.size(); ++i) {
+        const std::string path = outputPath(options, options.jobs[i]);
+        TBitmap picture = queue.spare();
+        try {
+            if (isDataFile(path, data))
+                throw Exception(path + " はデータファイルなので書き出しません");
+            source.decode(picture, options.jobs[i]);
+        } catch (const EFOpenError &e) {
+            // The data file has gone away: no later picture can be decoded either.
+            queue.finish();
+            reportSaves();
+            report.error(e.Message());
+            result.stopped = true;
+            return result;
+        } catch (const Exception &e) {
+            reportSaves();
+            report.error(e.Message());
+            ++result.failed;
+            continue;
+        }
+        reportSaves();
+        report.progress(i + 1, path);
+        queue.push(std::move(picture), path);
+    }
+    queue.finish();
+    reportSaves();
+    return result;
+}
+
+}  // namespace quillamet::exporter
