@@ -27,15 +27,16 @@ screenshot=$top/build/screenshot.png
 # a volume holding the demo disc: the demo folder bound onto itself becomes a
 # mount point of its own, which the drive list offers and selects.
 namespace_ok=yes
-if ! unshare --user --map-root-user --mount true 2>/dev/null; then
+if ! why=$(unshare --user --map-root-user --mount -- mount --bind "$disc" "$disc" 2>&1); then
   namespace_ok=no
   cat >&2 <<EOF
-run.sh: this system does not allow a private mount namespace for an
-ordinary process (unshare --user --map-root-user --mount failed: user
-namespaces are switched off, e.g. by kernel.unprivileged_userns_clone=0,
-an AppArmor restriction, or a container's seccomp profile). The demo
-disc cannot be mounted without root, so the viewer opens on its splash.
-To view the demo disc, mount it yourself and start Quillamet on it:
+run.sh: this system does not let an ordinary process mount in a private
+mount namespace (unshare --user --map-root-user --mount said: ${why:-nothing}).
+User namespaces are switched off or restricted here, e.g. by
+kernel.unprivileged_userns_clone=0, kernel.apparmor_restrict_unprivileged_userns=1
+or a container's seccomp profile. Without root the demo disc cannot become a
+volume of its own, so the viewer opens on its splash. To view the demo disc,
+mount it yourself and start Quillamet on it:
     sudo mkdir -p /mnt/quillamet
     sudo mount --bind "$disc" /mnt/quillamet
     cd /mnt/quillamet && "$viewer"
@@ -60,15 +61,18 @@ fi
 # No display: a virtual one, the window photographed once it shows a picture.
 headless() {
   launch &
-  local pid=$! window='' shown=no
+  local pid=$! window='' shown=no seen=0
   for _ in $(seq 100); do
     window=$(xdotool search --onlyvisible --name '^Quillamet$' 2>/dev/null | head -n 1 || true)
     if [ -n "$window" ] && import -window "$window" "$screenshot" 2>/dev/null; then
-      # The splash has a handful of colours; a bromide has thousands.
+      # The splash has a few hundred colours at most; a bromide has thousands.
       if [ "$(convert "$screenshot" -format %k info:)" -gt 1000 ]; then
         shown=yes
         break
       fi
+      # Without the demo disc mounted the splash is all there is to see.
+      seen=$((seen + 1))
+      [ "$namespace_ok" = no ] && [ "$seen" -ge 10 ] && break
     fi
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.2

@@ -18,14 +18,25 @@
 namespace quillamet {
 namespace {
 
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "drives_tests";
-    static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
+// The application object lives for the whole run and goes before exit, while
+// the platform it stands on is still there.
+class ApplicationEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "drives_tests";
+        static char *argv[] = {name, nullptr};
+        application_ = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { application_.reset(); }
+
+private:
+    std::unique_ptr<QApplication> application_;
+};
+
+[[maybe_unused]] ::testing::Environment *const environment =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
 // Volumes the test sets, and sets again to mount and unmount.
 class FakeVolumes : public VolumeSource {
@@ -38,7 +49,6 @@ class DriveList : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        application();
         auto source = std::make_unique<FakeVolumes>();
         volumes = source.get();
         volumes->list = {{"/", VolumeType::Fixed, "", ""},
