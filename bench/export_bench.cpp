@@ -1,17 +1,16 @@
 // Exporting a whole generated disc, 111 BMP files, beside the floor of
 // writing the same bytes to as many files: open, one write, close. Neither
 // syncs to disk; both write into the same file system. ExportDisc is
-// quillamet-export's loop, which saves one picture while it decodes the next;
-// ExportDiscInSeries decodes and saves one after the other, as the viewer does.
+// quillamet-export's loop, which saves on a thread of its own while it
+// decodes; ExportDiscInSeries decodes and saves one after the other, as the
+// viewer does.
 #include "bmpwriter.h"
-#include "decoders.h"
 #include "discgen.h"
 #include "exportrun.h"
 #include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -21,16 +20,11 @@
 #include <unistd.h>
 
 using namespace quillamet;
+using namespace quillamet::exporter;
 
 namespace {
 
-struct Job {
-    TGenre genre;
-    int index;
-    std::string name;
-};
-
-// A folder of its own with the data file "2" in the page cache, removed at exit.
+// A folder of its own with the data file "2", removed at exit.
 class BenchFolder {
 public:
     BenchFolder()
@@ -38,10 +32,9 @@ public:
         path_ = (std::filesystem::temp_directory_path() / "quillamet-export-bench-XXXXXX").string();
         if (!::mkdtemp(path_.data()))
             std::abort();
-        discgen::writeDisc(path_ + "/2");
-        std::filesystem::create_directory(path_ + "/export");
-        std::filesystem::create_directory(path_ + "/series");
-        std::filesystem::create_directory(path_ + "/floor");
+        discgen::writeDisc(*this / "2");
+        for (const char *name : {"export", "series", "floor"})
+            std::filesystem::create_directory(*this / name);
     }
     ~BenchFolder() { std::filesystem::remove_all(path_); }
     std::string operator/(const std::string &name) const { return path_ + "/" + name; }
@@ -56,86 +49,59 @@ const BenchFolder &folder()
     return f;
 }
 
-std::vector<Job> allPictures()
+// Every picture of the disc, as quillamet-export chooses them by default.
+Options wholeDisc(const std::string &outDir)
 {
-    std::vector<Job> jobs;
-    const char *stems[] = {"bromide", "battle", "character"};
-    for (const TGenre genre : {gnBromide, gnBattleScene, gnCharacter})
-        for (int i = 0; i < makeCatalogueList(genre).Count(); ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "%s-%02d.bmp", stems[genre], i + 1);
-            jobs.push_back({genre, i, name});
-        }
-    return jobs;
+    return parseOptions({folder() / "2", folder() / outDir});
 }
-
-struct Lists {
-    CatalogueList lists[3] = {makeCatalogueList(gnBromide), makeCatalogueList(gnBattleScene),
-                              makeCatalogueList(gnCharacter)};
-    TGenreBoxes boxes{&lists[0], &lists[1], &lists[2]};
-
-    void decode(TBitmap &picture, const Job &job)
-    {
-        lists[job.genre].ItemIndex = job.index;
-        if (job.genre == gnBromide)
-            DrawBromide(picture, lists[0]);
-        else if (job.genre == gnBattleScene)
-            DrawBBG(picture, boxes, gnBattleScene);
-        else
-            DrawBFace(picture, boxes, gnCharacter);
-    }
-};
 
 void ExportDisc(benchmark::State &state)
 {
-    exporter::Options options;
-    options.dataFile = folder() / "2";
-    options.outDir = folder() / "export";
-    for (const Job &job : allPictures())
-        options.jobs.push_back({job.genre, job.index + 1});
+    const Options options = wholeDisc("export");
     for (auto _ : state)
-        if (!exporter::exportPictures(options, {}).complete())
+        if (!exportPictures(options, {}).complete())
             std::abort();
     state.counters["files"] = double(options.jobs.size());
 }
 
 void ExportDiscInSeries(benchmark::State &state)
 {
-    DataPath = folder() / "2";
-    const std::vector<Job> jobs = allPictures();
-    Lists lists;
+    const Options options = wholeDisc("series");
+    DataPath = options.dataFile;
+    PictureSource source;
     TBitmap picture;
     for (auto _ : state)
-        for (const Job &job : jobs) {
-            lists.decode(picture, job);
-            SaveToFile(picture, folder() / ("series/" + job.name));
+        for (const PictureJob &job : options.jobs) {
+            source.decode(picture, job);
+            SaveToFile(picture, options.outDir + "/" + outputFileName(job, false));
         }
-    state.counters["files"] = double(jobs.size());
+    state.counters["files"] = double(options.jobs.size());
 }
 
 // The same file contents, made beforehand, each written in one piece.
 void ExportDisc_floor(benchmark::State &state)
 {
-    DataPath = folder() / "2";
-    const std::vector<Job> jobs = allPictures();
-    Lists lists;
+    const Options options = wholeDisc("floor");
+    DataPath = options.dataFile;
+    PictureSource source;
+    std::vector<std::string> paths;
     std::vector<std::vector<std::uint8_t>> contents;
-    for (const Job &job : jobs) {
+    for (const PictureJob &job : options.jobs) {
         TBitmap picture;
-        lists.decode(picture, job);
+        source.decode(picture, job);
         const auto header = bmpHeader(picture);
         contents.emplace_back(header.begin(), header.end());
         contents.back().insert(contents.back().end(), picture.bits(), picture.bits() + picture.sizeInBytes());
+        paths.push_back(options.outDir + "/" + outputFileName(job, false));
     }
     for (auto _ : state)
-        for (std::size_t i = 0; i < jobs.size(); ++i) {
-            const std::string path = folder() / ("floor/" + jobs[i].name);
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const int fd = ::open(paths[i].c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
             if (fd < 0 || ::write(fd, contents[i].data(), contents[i].size()) != ssize_t(contents[i].size())
                 || ::close(fd) != 0)
                 std::abort();
         }
-    state.counters["files"] = double(jobs.size());
+    state.counters["files"] = double(paths.size());
 }
 
 }  // namespace

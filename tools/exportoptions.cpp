@@ -4,6 +4,7 @@
 #include "catalogue.h"
 
 #include <array>
+#include <cstdio>
 #include <optional>
 
 namespace quillamet::exporter {
@@ -72,9 +73,11 @@ std::vector<PictureJob> selectJobs(const std::optional<TGenre> &genre, const std
 
 }  // namespace
 
-const char *genreFileStem(TGenre genre)
+std::string outputFileName(const PictureJob &job, bool png)
 {
-    return kGenres.at(genre).stem;
+    char name[32];
+    std::snprintf(name, sizeof name, "%s-%02d.%s", kGenres.at(job.genre).stem, job.number, png ? "png" : "bmp");
+    return name;
 }
 
 Options parseOptions(const std::vector<std::string> &args)

@@ -31,8 +31,9 @@ struct Options {
 // Reads the arguments after the program name. Throws UsageError.
 Options parseOptions(const std::vector<std::string> &args);
 
-// "bromide", "battle", "character": the start of each output file's name.
-const char *genreFileStem(TGenre genre);
+// The file a picture is written to: bromide-NN, battle-NN or character-NN,
+// NN its number in two digits, with ".bmp" or ".png".
+std::string outputFileName(const PictureJob &job, bool png);
 
 // The help text, with the program's name as invoked.
 std::string helpText(const std::string &program);

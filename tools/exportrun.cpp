@@ -6,7 +6,6 @@
 #include "exportqueue.h"
 #include "filestream.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -15,25 +14,6 @@
 namespace quillamet::exporter {
 
 namespace {
-
-// The three catalogue lists, as the viewer holds them, and its decoders.
-class PictureSource {
-public:
-    void decode(TBitmap &picture, const PictureJob &job)
-    {
-        boxes_[job.genre]->ItemIndex = job.number - 1;
-        switch (job.genre) {
-        case gnBromide: DrawBromide(picture, *boxes_[gnBromide]); break;
-        case gnBattleScene: DrawBBG(picture, boxes_, gnBattleScene); break;
-        case gnCharacter: DrawBFace(picture, boxes_, gnCharacter); break;
-        }
-    }
-
-private:
-    CatalogueList lists_[3] = {makeCatalogueList(gnBromide), makeCatalogueList(gnBattleScene),
-                               makeCatalogueList(gnCharacter)};
-    TGenreBoxes boxes_{&lists_[0], &lists_[1], &lists_[2]};
-};
 
 // Opens the data file once before anything is written: a wrong path gives the
 // viewer's one error, not one for every picture. Returns its identity.
@@ -65,13 +45,21 @@ bool isDataFile(const std::string &path, const struct stat &data)
 
 std::string outputPath(const Options &options, const PictureJob &job)
 {
-    char name[32];
-    std::snprintf(name, sizeof name, "%s-%02d.%s", genreFileStem(job.genre), job.number, options.png ? "png" : "bmp");
     const std::string &folder = options.outDir;
-    return folder + (folder.back() == '/' ? "" : "/") + name;
+    return folder + (folder.back() == '/' ? "" : "/") + outputFileName(job, options.png);
 }
 
 }  // namespace
+
+void PictureSource::decode(TBitmap &picture, const PictureJob &job)
+{
+    boxes_[job.genre]->ItemIndex = job.number - 1;
+    switch (job.genre) {
+    case gnBromide: DrawBromide(picture, *boxes_[gnBromide]); break;
+    case gnBattleScene: DrawBBG(picture, boxes_, gnBattleScene); break;
+    case gnCharacter: DrawBFace(picture, boxes_, gnCharacter); break;
+    }
+}
 
 ExportResult exportPictures(const Options &options, const ExportEvents &events)
 {

@@ -4,13 +4,27 @@
 // DataStream, stay on the calling thread.
 #pragma once
 
+#include "catalogue.h"
 #include "exportoptions.h"
+#include "surface.h"
 
 #include <cstddef>
 #include <functional>
 #include <string>
 
 namespace quillamet::exporter {
+
+// The three catalogue lists, as the viewer holds them, and its decoders.
+class PictureSource {
+public:
+    // Decodes the job's picture into picture, reading the data file at DataPath.
+    void decode(TBitmap &picture, const PictureJob &job);
+
+private:
+    CatalogueList lists_[3] = {makeCatalogueList(gnBromide), makeCatalogueList(gnBattleScene),
+                               makeCatalogueList(gnCharacter)};
+    TGenreBoxes boxes_{&lists_[0], &lists_[1], &lists_[2]};
+};
 
 struct ExportEvents {
     // A picture's save begins: done of all, and the file it goes to.

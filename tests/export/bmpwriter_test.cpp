@@ -25,13 +25,6 @@ std::vector<std::uint8_t> hexBytes(const std::string &text)
     return out;
 }
 
-TBitmap whitePicture(int width, int height)
-{
-    TBitmap b;
-    preparePicture(b, width, height);
-    return b;
-}
-
 TEST(BmpWriter, FaceFileIsTheExpectedHeaderAndRows)
 {
     TempFolder dir;
@@ -176,13 +169,7 @@ TEST_P(RoundTrip, SavedPictureHoldsEveryDecodedPixel)
     TempFolder out;
     ASSERT_TRUE(SaveToFile(picture, out / "p.bmp"));
     const Bmp bmp = readBmp(out / "p.bmp");
-    const discgen::Picture expected = discgen::makePicture(genre, number);
-    ASSERT_EQ(bmp.width, expected.width);
-    ASSERT_EQ(bmp.height, expected.height);
-    for (int y = 0; y < expected.height; ++y)
-        for (int x = 0; x < expected.width; ++x)
-            ASSERT_EQ(bmp.pixel(x, y), expectedPixel(expected.words[std::size_t(y * expected.width + x)]))
-                << "at " << x << "," << y;
+    EXPECT_TRUE(holdsGeneratedPicture(genre, number, bmp.width, bmp.height, [&](int x, int y) { return bmp.pixel(x, y); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, RoundTrip,

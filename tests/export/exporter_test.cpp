@@ -85,14 +85,9 @@ std::unique_ptr<TempFolder> Exporter::disc_;
 void expectPictureMatches(const std::string &path, TGenre genre, int number)
 {
     const Bmp bmp = readBmp(path);
-    const discgen::Picture expected = discgen::makePicture(genre, number);
-    ASSERT_EQ(bmp.width, expected.width) << path;
-    ASSERT_EQ(bmp.height, expected.height) << path;
-    ASSERT_EQ(bmp.bytes.size(), 54 + bmp.stride() * std::size_t(bmp.height)) << path;
-    for (int y = 0; y < expected.height; ++y)
-        for (int x = 0; x < expected.width; ++x)
-            ASSERT_EQ(bmp.pixel(x, y), expectedPixel(expected.words[std::size_t(y * expected.width + x)]))
-                << path << " at " << x << "," << y;
+    EXPECT_EQ(bmp.bytes.size(), 54 + bmp.stride() * std::size_t(bmp.height)) << path;
+    EXPECT_TRUE(holdsGeneratedPicture(genre, number, bmp.width, bmp.height, [&](int x, int y) { return bmp.pixel(x, y); }))
+        << path;
 }
 
 TEST_F(Exporter, WritesEveryPictureOfTheDiscIntoANewFolder)
@@ -119,13 +114,10 @@ TEST_F(Exporter, BmpOpensInQtWithTheRightColours)
     ASSERT_EQ(run({"-g", "battle", "-n", "7", dataFile(), out()}).status, 0);
     const QImage image(QString::fromStdString(out("battle-07.bmp")));
     ASSERT_FALSE(image.isNull());
-    const discgen::Picture expected = discgen::makePicture(gnBattleScene, 7);
-    for (int y = 0; y < expected.height; ++y)
-        for (int x = 0; x < expected.width; ++x) {
-            const std::uint16_t p = expectedPixel(expected.words[std::size_t(y * expected.width + x)]);
-            const QRgb c = image.pixel(x, y);
-            ASSERT_EQ((qRed(c) >> 3) << 10 | (qGreen(c) >> 3) << 5 | qBlue(c) >> 3, p) << x << "," << y;
-        }
+    EXPECT_TRUE(holdsGeneratedPicture(gnBattleScene, 7, image.width(), image.height(), [&](int x, int y) {
+        const QRgb c = image.pixel(x, y);
+        return unsigned(qRed(c) >> 3 << 10 | qGreen(c) >> 3 << 5 | qBlue(c) >> 3);
+    }));
 }
 
 struct SelectionCase {
@@ -184,18 +176,12 @@ TEST_F(Exporter, PngKeepsEveryFiveBitValue)
     ASSERT_EQ(written(), std::vector<std::string>{"bromide-04.png"});
     const QImage image(QString::fromStdString(out("bromide-04.png")), "png");
     ASSERT_FALSE(image.isNull());
-    const discgen::Picture expected = discgen::makePicture(gnBromide, 4);
-    ASSERT_EQ(image.width(), expected.width);
-    ASSERT_EQ(image.height(), expected.height);
-    const auto expand = [](unsigned v) { return int((v << 3) | (v >> 2)); };
-    for (int y = 0; y < expected.height; ++y)
-        for (int x = 0; x < expected.width; ++x) {
-            const std::uint16_t p = expectedPixel(expected.words[std::size_t(y * expected.width + x)]);
-            const QRgb c = image.pixel(x, y);
-            ASSERT_EQ(qRed(c), expand(p >> 10 & 31)) << x << "," << y;
-            ASSERT_EQ(qGreen(c), expand(p >> 5 & 31)) << x << "," << y;
-            ASSERT_EQ(qBlue(c), expand(p & 31)) << x << "," << y;
-        }
+    // Each 8-bit channel must be exactly (v << 3) | (v >> 2) of the 5-bit value v.
+    const auto fiveBits = [](int e) { return (e >> 3 << 3 | e >> 5) == e ? unsigned(e >> 3) : 0x100u; };
+    EXPECT_TRUE(holdsGeneratedPicture(gnBromide, 4, image.width(), image.height(), [&](int x, int y) {
+        const QRgb c = image.pixel(x, y);
+        return fiveBits(qRed(c)) << 10 | fiveBits(qGreen(c)) << 5 | fiveBits(qBlue(c));
+    }));
 }
 
 TEST_F(Exporter, HelpExplainsTheOptionsAndThePngExpansion)

@@ -24,13 +24,6 @@ namespace {
 using namespace quillamet;
 using namespace exporttest;
 
-TBitmap picture(int width, int height)
-{
-    TBitmap b;
-    preparePicture(b, width, height);
-    return b;
-}
-
 // Runs the save and checks that it failed with the error type and message,
 // leaving the folder as it was.
 template <class Error>
@@ -69,7 +62,7 @@ TEST_P(CannotCreate, RaisesFCreateErrorWithThePathAndChangesNothing)
     if (name.empty())
         GTEST_SKIP() << "this machine cannot make the case (needs root for mknod)";
     const std::string path = name == "<empty>" ? std::string() : dir / name;
-    const TBitmap face = picture(FaceWidth, FaceHeight);
+    const TBitmap face = whitePicture(FaceWidth, FaceHeight);
     expectFailureChangesNothing<EFCreateError>(dir.path(), [&] { SaveToFile(face, path); }, createError(path));
 }
 
@@ -149,7 +142,7 @@ TEST_P(ShortWrite, RaisesEWriteErrorAndKeepsTheExistingFile)
     const ShortWriteCase &c = GetParam();
     TempFolder dir;
     writeBytes(dir / "old.bmp", "the user's picture");
-    const TBitmap bromide = picture(BromideWidth, BromideHeight);
+    const TBitmap bromide = whitePicture(BromideWidth, BromideHeight);
     int call = 0;
     const WriteFunction failing = [&](int fd, const void *data, std::size_t size) -> std::size_t {
         if (call++ != c.failingWrite)
@@ -175,7 +168,7 @@ TEST(SafeSave, ReplacesAWritableFileAndKeepsItsMode)
     TempFolder dir;
     writeBytes(dir / "old.bmp", "the user's picture");
     ::chmod((dir / "old.bmp").c_str(), 0640);
-    const TBitmap face = picture(FaceWidth, FaceHeight);
+    const TBitmap face = whitePicture(FaceWidth, FaceHeight);
     ASSERT_TRUE(SaveToFile(face, dir / "old.bmp"));
     const Snapshot after = snapshot(dir.path());
     ASSERT_EQ(names(after), std::vector<std::string>{"old.bmp"});
@@ -187,7 +180,7 @@ TEST(SafeSave, NewFileGetsTheModeTheUmaskAllows)
 {
     TempFolder dir;
     const mode_t old = ::umask(027);
-    const TBitmap face = picture(FaceWidth, FaceHeight);
+    const TBitmap face = whitePicture(FaceWidth, FaceHeight);
     const bool saved = SaveToFile(face, dir / "new.bmp");
     ::umask(old);
     ASSERT_TRUE(saved);
@@ -203,7 +196,7 @@ TEST(SafeSave, FollowsASymbolicLink)
     fs::create_directory(dir / "real");
     writeBytes(dir / "real/old.bmp", "the user's picture");
     ::symlink("real/old.bmp", (dir / "link.bmp").c_str());
-    const TBitmap face = picture(FaceWidth, FaceHeight);
+    const TBitmap face = whitePicture(FaceWidth, FaceHeight);
     ASSERT_TRUE(SaveToFile(face, dir / "link.bmp"));
     const Snapshot after = snapshot(dir.path());
     ASSERT_EQ(names(after), (std::vector<std::string>{"link.bmp", "real", "real/old.bmp"}));
@@ -216,7 +209,7 @@ TEST(SafeSave, RelativePathSavesInTheCurrentFolder)
     TempFolder dir;
     const fs::path previous = fs::current_path();
     fs::current_path(dir.path());
-    const TBitmap face = picture(FaceWidth, FaceHeight);
+    const TBitmap face = whitePicture(FaceWidth, FaceHeight);
     const bool saved = SaveToFile(face, "here.bmp");
     fs::current_path(previous);
     ASSERT_TRUE(saved);
@@ -260,9 +253,9 @@ TEST_F(Medium, FullMediumRaisesEWriteErrorAndKeepsTheExistingFile)
     const std::string why = mount("size=64k");
     if (!why.empty())
         GTEST_SKIP() << "cannot mount a small tmpfs here (needs root with CAP_SYS_ADMIN): " << why;
-    const TBitmap face = picture(FaceWidth, FaceHeight);
+    const TBitmap face = whitePicture(FaceWidth, FaceHeight);
     ASSERT_TRUE(SaveToFile(face, dir() / "old.bmp"));
-    const TBitmap bromide = picture(BromideWidth, BromideHeight);  // 286134 bytes, more than the medium holds
+    const TBitmap bromide = whitePicture(BromideWidth, BromideHeight);  // 286134 bytes, more than the medium holds
     for (const char *name : {"old.bmp", "new.bmp"})
         expectFailureChangesNothing<EWriteError>(dir().path(), [&] { SaveToFile(bromide, dir() / name); },
                                                  msg::WriteError);
@@ -279,7 +272,7 @@ TEST_F(Medium, ReadOnlyMediumRaisesFCreateErrorAndChangesNothing)
     }
     if (!why.empty())
         GTEST_SKIP() << "cannot mount a read-only tmpfs here (needs root with CAP_SYS_ADMIN): " << why;
-    const TBitmap face = picture(FaceWidth, FaceHeight);
+    const TBitmap face = whitePicture(FaceWidth, FaceHeight);
     for (const char *name : {"old.bmp", "new.bmp"})
         expectFailureChangesNothing<EFCreateError>(dir().path(), [&] { SaveToFile(face, dir() / name); },
                                                    createError(dir() / name));

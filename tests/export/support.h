@@ -1,7 +1,10 @@
 // What the export tests share: a temporary folder, whole-file reads and
 // writes, a snapshot of a folder to show that a failed save changed nothing,
-// the tests' own BMP reader, and the expected pixel of a data-file colour word.
+// the tests' own BMP reader, and the pixels a generated picture must give.
 #pragma once
+
+#include "discgen.h"
+#include "surface.h"
 
 #include <gtest/gtest.h>
 
@@ -127,11 +130,38 @@ inline Bmp readBmp(const std::string &path)
     return b;
 }
 
+// A prepared surface: every pixel white.
+inline quillamet::TBitmap whitePicture(int width, int height)
+{
+    quillamet::TBitmap b;
+    quillamet::preparePicture(b, width, height);
+    return b;
+}
+
 // The pixel for a colour word of the data file: red and blue change places,
 // bit 15 drops out.
 constexpr std::uint16_t expectedPixel(std::uint16_t word)
 {
     return std::uint16_t((word & 0x1F) << 10 | (word & 0x3E0) | (word >> 10 & 0x1F));
+}
+
+// Whether actual(x, y) gives, for every pixel of the generator's picture, the
+// pixel its colour word must become; names the first that does not.
+template <class Actual>
+testing::AssertionResult holdsGeneratedPicture(quillamet::TGenre genre, int number, int width, int height,
+                                               Actual actual)
+{
+    const quillamet::discgen::Picture p = quillamet::discgen::makePicture(genre, number);
+    if (width != p.width || height != p.height)
+        return testing::AssertionFailure() << width << " x " << height << " instead of " << p.width << " x " << p.height;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const unsigned want = expectedPixel(p.words[std::size_t(y * p.width + x)]), got = actual(x, y);
+            if (got != want)
+                return testing::AssertionFailure() << std::hex << "pixel " << got << " instead of " << want
+                                                   << std::dec << " at " << x << "," << y;
+        }
+    return testing::AssertionSuccess();
 }
 
 }  // namespace exporttest
