@@ -108,6 +108,8 @@ Options parseOptions(const std::vector<std::string> &args)
         return options;
     if (operands.size() != 2)
         throw UsageError("DATAFILE と OUTDIR の二つを指定してください");
+    if (operands[0].empty() || operands[1].empty())
+        throw UsageError("DATAFILE と OUTDIR に空のパスは使えません");
     options.dataFile = operands[0];
     options.outDir = operands[1];
     options.jobs = selectJobs(genre, number);

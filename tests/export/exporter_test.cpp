@@ -221,6 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(UsageCase{"NoOperands", {}, "DATAFILE と OUTDIR"},
                     UsageCase{"OneOperand", {"DATA"}, "DATAFILE と OUTDIR"},
                     UsageCase{"ThreeOperands", {"DATA", "OUT", "more"}, "DATAFILE と OUTDIR"},
+                    UsageCase{"EmptyOutDir", {"DATA", ""}, "空のパス"},
                     UsageCase{"UnknownOption", {"--jpeg", "DATA", "OUT"}, "'--jpeg'"},
                     UsageCase{"UnknownGenre", {"-g", "faces", "DATA", "OUT"}, "'faces'"},
                     UsageCase{"GenreWithoutValue", {"DATA", "OUT", "--genre"}, "--genre"},
