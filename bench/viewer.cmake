@@ -1,0 +1,14 @@
+# The viewer: a click on ">" to the repainted window for each genre, and the
+# program's start to its first picture beside a minimal Qt Widgets program.
+if(TARGET quillamet_viewer)
+  add_executable(viewer_start viewer_start.cpp)
+  target_link_libraries(viewer_start PRIVATE quillamet_viewer)
+  add_executable(viewer_start_floor viewer_start_floor.cpp)
+  target_link_libraries(viewer_start_floor PRIVATE Qt6::Widgets)
+
+  add_executable(viewer_bench viewer_bench.cpp ratio_reporter.cpp)
+  target_link_libraries(viewer_bench PRIVATE quillamet_viewer quillamet_discgen benchmark::benchmark)
+  target_compile_definitions(viewer_bench PRIVATE
+    VIEWER_START="$<TARGET_FILE:viewer_start>" VIEWER_START_FLOOR="$<TARGET_FILE:viewer_start_floor>")
+  add_dependencies(viewer_bench viewer_start viewer_start_floor)
+endif()

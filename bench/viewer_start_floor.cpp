@@ -1,0 +1,35 @@
+// Child program of the start-up benchmark, the floor: the least a Qt Widgets
+// program does to show a picture of a bromide's size, one label with a pixmap,
+// until that label is painted. With QUILLAMET_BENCH_FLOOR_TEXT set it also
+// shows one line of Japanese text in the viewer's window font, which shows
+// what starting the font system alone costs.
+#include "viewer_firstpaint.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    QPixmap picture(320, 447);
+    picture.fill(Qt::darkGreen);
+    auto *label = new QLabel(&window);
+    label->setPixmap(picture);
+    layout->addWidget(label);
+    if (std::getenv("QUILLAMET_BENCH_FLOOR_TEXT")) {
+        QFont font;
+        font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+        font.setPixelSize(12);
+        window.setFont(font);
+        layout->addWidget(new QLabel(QStringLiteral("画像 1/15"), &window));
+    }
+    const FirstPaint watch(label, [] { return true; });
+    window.show();
+    return application.exec();
+}
