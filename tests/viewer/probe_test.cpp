@@ -13,10 +13,10 @@ using namespace quillamet::test;
 
 namespace {
 
-// Whether the data file can be opened now.
-bool canOpen()
+// Whether the data file can be opened now without waiting.
+bool canOpen(const std::string &path)
 {
-    const int fd = ::open(discFile().c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0)
         ::close(fd);
     return fd >= 0;
@@ -143,8 +143,9 @@ TEST_F(ProbeTest, RedrawFailingAfterAPickLeavesSplashAndGenreMenuAsTheyWere)
     const int disc = addVolume(Root::Disc);
     start(addVolume(Root::Empty));
     {
-        const NoFreeFileDescriptors exhausted;
-        ASSERT_FALSE(canOpen());
+        const HeldFile held(dataPathOf(disc));
+        ASSERT_TRUE(held.held());
+        ASSERT_FALSE(canOpen(dataPathOf(disc)));
         pick(disc);
     }
     ASSERT_EQ(reports.size(), 1u);
@@ -168,8 +169,9 @@ TEST_F(ProbeTest, RedrawFailingAtStartUpIsReportedAndTheWindowOpensAsTheProbeLef
     const int disc = addVolume(Root::Disc);
     create();
     {
-        const NoFreeFileDescriptors exhausted;
-        ASSERT_FALSE(canOpen());
+        const HeldFile held(dataPathOf(disc));
+        ASSERT_TRUE(held.held());
+        ASSERT_FALSE(canOpen(dataPathOf(disc)));
         show(disc);
     }
     activate();

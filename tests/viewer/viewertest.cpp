@@ -12,7 +12,6 @@
 #include <QTest>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,23 +135,23 @@ QRgb screenColour(std::uint16_t pixel)
     return qRgb(widen((pixel >> 10) & 31), widen((pixel >> 5) & 31), widen(pixel & 31));
 }
 
-NoFreeFileDescriptors::NoFreeFileDescriptors()
+HeldFile::HeldFile(const std::string &path)
 {
-    rlimit limit{};
-    getrlimit(RLIMIT_NOFILE, &limit);
-    saved_ = limit.rlim_cur;
-    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    ::close(lowestFree);
-    limit.rlim_cur = rlim_t(lowestFree);
-    setrlimit(RLIMIT_NOFILE, &limit);
+    // Breaking the lease signals its holder, this process; the signal must not end it.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGIO, &ignore, &savedSigio_);
+    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    held_ = fd_ >= 0 && ::fcntl(fd_, F_SETLEASE, F_WRLCK) == 0;
 }
 
-NoFreeFileDescriptors::~NoFreeFileDescriptors()
+HeldFile::~HeldFile()
 {
-    rlimit limit{};
-    getrlimit(RLIMIT_NOFILE, &limit);
-    limit.rlim_cur = rlim_t(saved_);
-    setrlimit(RLIMIT_NOFILE, &limit);
+    if (held_)
+        ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+    if (fd_ >= 0)
+        ::close(fd_);
+    sigaction(SIGIO, &savedSigio_, nullptr);
 }
 
 void ViewerTest::SetUp()

@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -51,17 +53,22 @@ std::vector<std::uint16_t> pixelsOf(const TBitmap &bitmap);
 // A 15-bit pixel as it appears on a 24-bit screen.
 QRgb screenColour(std::uint16_t pixel);
 
-// While it lives, no file can be opened: the lowest free descriptor is above
-// the soft limit. Unlike permissions this also holds for root.
-class NoFreeFileDescriptors {
+// While it lives, the file is held under a write lease, as another program
+// may hold a file: an open that must not wait (the decoders' opens) fails at
+// once. Unlike permissions this also stops root. held() says whether the
+// file system granted the lease.
+class HeldFile {
 public:
-    NoFreeFileDescriptors();
-    ~NoFreeFileDescriptors();
-    NoFreeFileDescriptors(const NoFreeFileDescriptors &) = delete;
-    NoFreeFileDescriptors &operator=(const NoFreeFileDescriptors &) = delete;
+    explicit HeldFile(const std::string &path);
+    ~HeldFile();
+    HeldFile(const HeldFile &) = delete;
+    HeldFile &operator=(const HeldFile &) = delete;
+    bool held() const { return held_; }
 
 private:
-    unsigned long long saved_;
+    int fd_ = -1;
+    bool held_ = false;
+    struct sigaction savedSigio_ {};
 };
 
 class ViewerTest : public ::testing::Test {
