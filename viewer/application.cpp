@@ -10,7 +10,7 @@ namespace quillamet {
 
 TApplication::TApplication(int &argc, char **argv)
     : QApplication(argc, argv),
-      report_([this](const ErrorMessage &message) { showStandardErrorBox(activeWindow(), message); })
+      report_([](const ErrorMessage &message) { showStandardErrorBox(QApplication::activeWindow(), message); })
 {
     initResources();
     setWindowIcon(QIcon(QStringLiteral(":/resources/MAINICON.ico")));

@@ -187,7 +187,8 @@ void TMainForm::setVisible(bool visible)
         shownBefore_ = true;
         // Centred first, so that an error box of the probe lies over where the
         // window will appear; again once shown, when the frame's size may be
-        // known.
+        // known. An error of this first probe goes to the standard error box
+        // like any other, and the window then opens as the probe left it.
         centreOnScreen();
         runGuarded(report_, [this] { DriveComboBox1->start(QDir::currentPath()); });
         QMainWindow::setVisible(true);
