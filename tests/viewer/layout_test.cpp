@@ -286,6 +286,36 @@ TEST_F(LayoutTest, SplashShowsTheProgramIconOnceTheWindowIsActive)
     EXPECT_GT(same, 32 * 32 / 4);
 }
 
+TEST_F(LayoutTest, SplashItemsLieOpaqueOverAPictureDrawnBeneathThem)
+{
+    // The probe's redraw fails, so the splash stays up while ">" draws a
+    // picture beneath it.
+    const int disc = addVolume(Root::Disc);
+    start(addVolume(Root::Empty));
+    {
+        const HeldFile held(dataPathOf(disc));
+        ASSERT_TRUE(held.held());
+        pick(disc);
+    }
+    next();
+    ASSERT_EQ(panelMode(form()), PanelMode::Splash);
+    const std::vector<std::uint16_t> picture = expectedPixels(gnBromide, 2);
+    const auto pictureAt = [&](QPoint inPanel) {
+        return screenColour(picture[std::size_t((inPanel.y() - 2) * 320 + inPanel.x() - 2)]);
+    };
+    const QImage image = frame();
+    for (const QLabel *label : {form().Label2, form().Label3}) {
+        int covered = 0;
+        const QRect box = label->geometry();
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                covered += image.pixel(x, y) != pictureAt({x, y});
+        EXPECT_GT(covered, box.width() * box.height() * 9 / 10) << label->text().toStdString();
+        const QPoint beside(box.right() + 3, box.center().y());
+        EXPECT_EQ(image.pixel(beside), pictureAt(beside)) << label->text().toStdString();
+    }
+}
+
 struct Landing {
     TGenre genre;
     int left, top, width, height;
