@@ -25,7 +25,8 @@ public:
 
     // Reads up to count bytes at the position into buffer and advances the
     // position by what was delivered, which it returns. Bytes of the buffer
-    // past what was delivered are left as they were. A failed read returns 0.
+    // past what was delivered are left as they were. A failed read, and one at
+    // a negative position, returns 0.
     std::int32_t Read(void *buffer, std::int32_t count) noexcept;
 
 private:

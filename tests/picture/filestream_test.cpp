@@ -59,6 +59,16 @@ TEST_F(FileStreamTest, PositionPastTheEndIsAcceptedAndDeliversNothing)
     EXPECT_EQ(s.Position(), 1 << 30);
 }
 
+TEST_F(FileStreamTest, NegativePositionDeliversNothing)
+{
+    TFileStream s(path);
+    std::uint8_t buf[2] = {0x55, 0x55};
+    s.setPosition(-1);
+    EXPECT_EQ(s.Read(buf, 2), 0);
+    EXPECT_EQ(buf[0], 0x55);
+    EXPECT_EQ(s.Position(), -1);
+}
+
 TEST_F(FileStreamTest, EmptyFileOpensAndDeliversNothing)
 {
     test::SparseFile{}.save(path);

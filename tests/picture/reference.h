@@ -15,18 +15,15 @@ namespace quillamet::test {
 using Lines = std::vector<std::vector<std::uint8_t>>;
 
 // What `count` reads of `size` bytes from `position` leave in one buffer that
-// starts zeroed, after each read: a read stops at the end of the file.
+// starts zeroed, after each read. A read stops at the end of the file, and the
+// position advances by what it delivered; a negative position delivers nothing.
 inline Lines lineReads(const SparseFile &f, std::int64_t position, int size, int count)
 {
     Lines out;
     std::vector<std::uint8_t> buffer(std::size_t(size), 0);
     for (int line = 0; line < count; ++line) {
-        for (int i = 0; i < size; ++i) {
-            const int b = f.at(position + std::int64_t(line) * size + i);
-            if (b < 0)
-                break;
-            buffer[std::size_t(i)] = std::uint8_t(b);
-        }
+        for (int i = 0; i < size && f.at(position) >= 0; ++i)
+            buffer[std::size_t(i)] = std::uint8_t(f.at(position++));
         out.push_back(buffer);
     }
     return out;
