@@ -4,6 +4,7 @@
 #include "resources.h"
 
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QWidget>
 
 namespace quillamet {
@@ -13,6 +14,8 @@ TApplication::TApplication(int &argc, char **argv)
       report_([](const ErrorMessage &message) { showStandardErrorBox(QApplication::activeWindow(), message); })
 {
     initResources();
+    if (qtTexts_.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&qtTexts_);
     setWindowIcon(QIcon(QStringLiteral(":/resources/MAINICON.ico")));
 }
 

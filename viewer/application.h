@@ -7,6 +7,7 @@
 #include "errorbox.h"
 
 #include <QApplication>
+#include <QTranslator>
 
 #include <memory>
 #include <utility>
@@ -16,7 +17,8 @@ namespace quillamet {
 class TApplication : public QApplication {
     Q_OBJECT
 public:
-    // Initialize: the program icon becomes the application icon.
+    // Initialize: the program icon becomes the application icon, and Qt's own
+    // texts (the save dialog's) are Japanese like the rest of the window.
     TApplication(int &argc, char **argv);
     ~TApplication() override;
 
@@ -39,6 +41,7 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 
 private:
+    QTranslator qtTexts_;
     std::unique_ptr<QWidget> mainForm_;
     ErrorReport report_;
 };

@@ -1,13 +1,16 @@
 // The viewer's handlers: creation and activation of the form, the redraw RF,
-// stepping with "<" and ">", the genre menu, the About panel and leaving.
+// stepping with "<" and ">", the genre menu, the About panel, saving the
+// picture on show and leaving.
 // Each action that changes what is shown ends in one RF, which writes the
 // counter before it decodes, so a failed decode leaves the new counter.
 #include "main.h"
 
+#include "bmpwriter.h"
 #include "decoders.h"
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QFile>
 
 namespace quillamet {
 
@@ -57,7 +60,18 @@ void TMainForm::Button3Click()
     RF();
 }
 
-void TMainForm::Image1DblClick() {}
+void TMainForm::Image1DblClick()
+{
+    // Before the first picture there is nothing to save: no dialog, and no
+    // empty file named like a picture.
+    TBitmap &b = Image1->Bitmap();
+    if (b.Empty())
+        return;
+    SaveDialog1->FileName.clear();
+    if (!SaveDialog1->Execute())
+        return;
+    SaveToFile(b, QFile::encodeName(SaveDialog1->FileName).toStdString());
+}
 
 void TMainForm::N1Click()
 {

@@ -102,6 +102,8 @@ TMainForm::~TMainForm() = default;
 
 void TMainForm::buildControls(std::unique_ptr<VolumeSource> source)
 {
+    SaveDialog1 = std::make_unique<TSaveDialog>(this);
+
     auto *client = new QWidget(this);
     client->setFixedSize(ClientWidth, ClientHeight);
     setCentralWidget(client);

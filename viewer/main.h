@@ -12,6 +12,7 @@
 #include "errorbox.h"
 #include "image.h"
 #include "panel.h"
+#include "savedialog.h"
 #include "volumes.h"
 
 #include "catalogue.h"
@@ -39,6 +40,8 @@ public:
 
     // Where errors escaping a handler go; the standard error box by default.
     void setErrorReport(ErrorReport report) { report_ = std::move(report); }
+    // Replaces the save dialog, for tests that answer it themselves.
+    void setSaveDialog(std::unique_ptr<TSaveDialog> dialog) { SaveDialog1 = std::move(dialog); }
 
     // The first time the window is made visible, the drive list starts on the
     // volume of the current directory (which runs the probe) and the window is
@@ -46,6 +49,7 @@ public:
     void setVisible(bool visible) override;
 
     // The controls, in creation order. The form owns them all.
+    std::unique_ptr<TSaveDialog> SaveDialog1;
     QLabel *Label4 = nullptr;
     TPanel *Panel1 = nullptr;
     TImage *Image1 = nullptr;

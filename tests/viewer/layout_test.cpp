@@ -210,18 +210,6 @@ TEST_F(LayoutTest, TabCyclesThroughNextPreviousAndTheDriveList)
     EXPECT_EQ(QApplication::focusWidget(), form.Button2);
 }
 
-// A double-click at a point of the frame, delivered as the window system
-// delivers it: to whatever lies topmost there.
-void doubleClickFrame(TMainForm &form, QPoint inPanel)
-{
-    QTest::mouseDClick(form.windowHandle(), Qt::LeftButton, {}, form.Panel1->mapTo(&form, inPanel));
-}
-
-QPoint centreOf(const QWidget *widget)
-{
-    return widget->geometry().center();
-}
-
 TEST_F(LayoutTest, DoubleClickReachesThePictureOnlyWhereNoSplashItemLiesOverIt)
 {
     TMainForm &form = start(addVolume(Root::Empty));

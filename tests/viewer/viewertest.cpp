@@ -135,6 +135,16 @@ QRgb screenColour(std::uint16_t pixel)
     return qRgb(widen((pixel >> 10) & 31), widen((pixel >> 5) & 31), widen(pixel & 31));
 }
 
+void doubleClickFrame(TMainForm &form, QPoint inPanel)
+{
+    QTest::mouseDClick(form.windowHandle(), Qt::LeftButton, {}, form.Panel1->mapTo(&form, inPanel));
+}
+
+QPoint centreOf(const QWidget *widget)
+{
+    return widget->geometry().center();
+}
+
 HeldFile::HeldFile(const std::string &path)
 {
     // Breaking the lease signals its holder, this process; the signal must not end it.
@@ -208,6 +218,25 @@ void ViewerTest::removeDisc(int volume)
     EXPECT_EQ(::unlink(dataPathOf(volume).c_str()), 0);
 }
 
+namespace {
+
+// A save dialog that takes its answer from the test, instead of a user.
+class ScriptedDialog : public TSaveDialog {
+public:
+    ScriptedDialog(QWidget *owner, std::function<std::optional<QString>(const QString &)> ask)
+        : TSaveDialog(owner), ask_(std::move(ask))
+    {
+    }
+
+protected:
+    std::optional<QString> askForName() override { return ask_(FileName); }
+
+private:
+    std::function<std::optional<QString>(const QString &)> ask_;
+};
+
+}  // namespace
+
 void ViewerTest::create()
 {
     auto source = std::make_unique<TestVolumes>([this] {
@@ -218,6 +247,11 @@ void ViewerTest::create()
     });
     form_ = std::make_unique<TMainForm>(std::move(source));
     form_->setErrorReport([this](const ErrorMessage &message) { reports.push_back(message); });
+    form_->setSaveDialog(std::make_unique<ScriptedDialog>(form_.get(), [this](const QString &name) {
+        ++saveDialogs;
+        shownName = name;
+        return saveAnswer;
+    }));
 }
 
 void ViewerTest::show(int volume)

@@ -6,6 +6,7 @@
 
 #include "application.h"
 #include "main.h"
+#include "savedialog.h"
 
 #include "catalogue.h"
 #include "datafile.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -52,6 +54,11 @@ std::vector<std::uint16_t> expectedPixels(TGenre genre, int number);
 std::vector<std::uint16_t> pixelsOf(const TBitmap &bitmap);
 // A 15-bit pixel as it appears on a 24-bit screen.
 QRgb screenColour(std::uint16_t pixel);
+
+// A double-click at a point of the frame, delivered as the window system
+// delivers it: to whatever lies topmost there.
+void doubleClickFrame(TMainForm &form, QPoint inPanel);
+QPoint centreOf(const QWidget *widget);
 
 // While it lives, the file is held under a write lease, as another program
 // may hold a file: an open that must not wait (the decoders' opens) fails at
@@ -118,6 +125,12 @@ protected:
     QImage frame() const;
 
     std::vector<ErrorMessage> reports;
+    // The save dialog is answered by the test: with saveAnswer (nothing:
+    // Cancel). saveDialogs counts the dialogs shown, shownName is the name
+    // the last one started with.
+    std::optional<QString> saveAnswer;
+    int saveDialogs = 0;
+    QString shownName;
 
 private:
     struct TestVolume {

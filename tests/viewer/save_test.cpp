@@ -1,0 +1,299 @@
+// Saving the picture on show by a double-click on it, with the save dialog
+// answered by the test (viewertest.h): the bytes of the file, the name,
+// Cancel, and the failures, which show their message and lose nothing.
+#include "viewertest.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QScreen>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace quillamet::test {
+namespace {
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void put32(std::string &out, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out += char((v >> (8 * i)) & 0xFF);
+}
+void put16(std::string &out, std::uint16_t v)
+{
+    out += char(v & 0xFF);
+    out += char(v >> 8);
+}
+
+// The BMP of a picture (its pixels top row first) of a width that needs no
+// row padding, as Windows lays it out: 16 bits, bottom row first.
+std::string bmpOf(int width, int height, const std::vector<std::uint16_t> &pixels)
+{
+    std::string out = "BM";
+    const std::uint32_t image = std::uint32_t(2 * width * height);
+    put32(out, 54 + image);
+    put32(out, 0);
+    put32(out, 54);
+    put32(out, 40);
+    put32(out, std::uint32_t(width));
+    put32(out, std::uint32_t(height));
+    put16(out, 1);
+    put16(out, 16);
+    put32(out, 0);
+    put32(out, image);
+    for (int i = 0; i < 4; ++i)
+        put32(out, 0);
+    for (int y = height - 1; y >= 0; --y)
+        for (int x = 0; x < width; ++x)
+            put16(out, pixels[std::size_t(y * width + x)]);
+    return out;
+}
+
+class SaveTest : public ViewerTest {
+protected:
+    // The next dialog gives this answer (nothing: Cancel).
+    void answer(std::optional<QString> name) { saveAnswer = std::move(name); }
+    void doubleClickPicture() { doubleClickFrame(form(), {60, 400}); }
+    std::string target(const std::string &name) const { return (std::filesystem::path(out.path().toStdString()) / name).string(); }
+    QString targetQ(const std::string &name) const { return QString::fromStdString(target(name)); }
+    bool outputFolderEmpty() const { return std::filesystem::is_empty(out.path().toStdString()); }
+
+    QTemporaryDir out;
+};
+
+struct GenreCase {
+    const char *name;
+    QAction *TMainForm::*item;
+    TGenre genre;
+    int width, height;
+    std::size_t fileSize;
+};
+
+TEST_F(SaveTest, SavesThePictureOnShowOfEachGenreAsItsBmp)
+{
+    const GenreCase cases[] = {
+        {"bromide", &TMainForm::N1, gnBromide, 320, 447, 286134},
+        {"battle scene", &TMainForm::C1, gnBattleScene, 320, 224, 143414},
+        {"face", &TMainForm::C2, gnCharacter, 48, 48, 4662},
+    };
+    start(addVolume(Root::Disc));
+    for (const auto &c : cases) {
+        choose(form().*c.item);
+        next();
+        answer(targetQ(std::string(c.name) + ".bmp"));
+        doubleClickPicture();
+        const std::string saved = readFile(target(std::string(c.name) + ".bmp"));
+        EXPECT_EQ(saved.size(), c.fileSize) << c.name;
+        EXPECT_TRUE(saved == bmpOf(c.width, c.height, expectedPixels(c.genre, 2))) << c.name;
+        EXPECT_EQ(shownName, "") << "the name box starts empty";
+    }
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(counter(), "2/11");
+}
+
+TEST_F(SaveTest, NameWithoutExtensionGetsBmp)
+{
+    start(addVolume(Root::Disc));
+    answer(targetQ("picture"));
+    doubleClickPicture();
+    EXPECT_EQ(readFile(target("picture.bmp")), bmpOf(320, 447, expectedPixels(gnBromide, 1)));
+    EXPECT_FALSE(std::filesystem::exists(target("picture")));
+    answer(targetQ("other.dat"));
+    doubleClickPicture();
+    EXPECT_TRUE(std::filesystem::exists(target("other.dat")));
+}
+
+TEST_F(SaveTest, ReplacesAnExistingFileWithoutAQuestion)
+{
+    start(addVolume(Root::Disc));
+    std::ofstream(target("old.bmp")) << "an older picture";
+    answer(targetQ("old.bmp"));
+    doubleClickPicture();
+    EXPECT_EQ(saveDialogs, 1);
+    EXPECT_EQ(readFile(target("old.bmp")), bmpOf(320, 447, expectedPixels(gnBromide, 1)));
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(SaveTest, CancelWritesAndShowsNothing)
+{
+    start(addVolume(Root::Disc));
+    answer(std::nullopt);
+    doubleClickPicture();
+    EXPECT_EQ(saveDialogs, 1);
+    EXPECT_TRUE(outputFolderEmpty());
+    EXPECT_TRUE(reports.empty());
+}
+
+struct Failure {
+    const char *what;
+    std::string name;  // in the output folder
+    bool readOnlyFile;
+};
+
+TEST_F(SaveTest, FailureShowsItsMessageAndChangesNothing)
+{
+    const Failure failures[] = {
+        {"read-only file", "locked.bmp", true},
+        {"missing folder", "no-such-folder/x.bmp", false},
+        {"a folder", "folder.bmp", false},
+    };
+    start(addVolume(Root::Disc));
+    next();
+    std::filesystem::create_directory(target("folder.bmp"));
+    std::ofstream(target("locked.bmp")) << "keep me";
+    ASSERT_EQ(::chmod(target("locked.bmp").c_str(), 0444), 0);
+    const auto before = pixelsOf(form().Image1->Bitmap());
+    for (const auto &f : failures) {
+        reports.clear();
+        answer(targetQ(f.name));
+        doubleClickPicture();
+        ASSERT_EQ(reports.size(), 1u) << f.what;
+        EXPECT_EQ(reports[0].text, QStringLiteral("ﾌｧｲﾙ %1 を作成できません.").arg(targetQ(f.name))) << f.what;
+        if (f.readOnlyFile) {
+            EXPECT_EQ(readFile(target(f.name)), "keep me");
+        }
+        EXPECT_EQ(counter(), "2/15");
+        EXPECT_EQ(dataAvailable(form()), DataAvailable::Yes);
+        EXPECT_EQ(panelMode(form()), PanelMode::Picture);
+        EXPECT_EQ(pixelsOf(form().Image1->Bitmap()), before);
+    }
+    // Nothing else appeared in the folder: no partial or temporary file.
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(out.path().toStdString()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"folder.bmp", "locked.bmp"}));
+}
+
+TEST_F(SaveTest, NothingToSaveBeforeTheFirstPicture)
+{
+    start(addVolume(Root::Empty));
+    answer(targetQ("empty.bmp"));
+    doubleClickPicture();  // beside the splash items, on the empty picture
+    EXPECT_EQ(saveDialogs, 0);
+    EXPECT_TRUE(outputFolderEmpty());
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(SaveTest, DoubleClickOnTheSplashTitleSavesNothing)
+{
+    // The probe's redraw fails, so the splash stays up over the picture
+    // that ">" draws afterwards.
+    const int disc = addVolume(Root::Disc);
+    start(addVolume(Root::Empty));
+    {
+        const HeldFile held(dataPathOf(disc));
+        ASSERT_TRUE(held.held());
+        pick(disc);
+    }
+    next();
+    reports.clear();
+    ASSERT_EQ(panelMode(form()), PanelMode::Splash);
+    answer(targetQ("x.bmp"));
+    doubleClickFrame(form(), centreOf(form().Label2));
+    EXPECT_EQ(saveDialogs, 0);
+    doubleClickPicture();
+    EXPECT_EQ(saveDialogs, 1);
+    EXPECT_EQ(readFile(target("x.bmp")), bmpOf(320, 447, expectedPixels(gnBromide, 2)));
+}
+
+TEST_F(SaveTest, LastPictureCanBeSavedAfterTheDataFileWasLost)
+{
+    const int disc = addVolume(Root::Disc), empty = addVolume(Root::Empty);
+    start(disc);
+    chooseCharacters();
+    pick(empty);
+    ASSERT_EQ(dataAvailable(form()), DataAvailable::No);
+    removeDisc(disc);
+    answer(targetQ("face.bmp"));
+    doubleClickPicture();
+    EXPECT_EQ(readFile(target("face.bmp")), bmpOf(48, 48, expectedPixels(gnCharacter, 1)));
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST(SaveDialog, DefaultExtensionOnlyForANameWithoutOne)
+{
+    const TSaveDialog dialog(nullptr);
+    const std::pair<const char *, const char *> cases[] = {
+        {"/a/picture", "/a/picture.bmp"}, {"/a.b/picture", "/a.b/picture.bmp"},
+        {"/a/picture.bmp", "/a/picture.bmp"}, {"/a/picture.txt", "/a/picture.txt"},
+    };
+    for (const auto &[typed, saved] : cases)
+        EXPECT_EQ(dialog.withDefaultExt(QString::fromUtf8(typed)), QString::fromUtf8(saved));
+}
+
+// The real dialog, looked at and answered while it is up.
+class RealSaveDialog : public ::testing::Test {
+protected:
+    // Runs Execute with `act` applied to the dialog once it is shown.
+    bool execute(TSaveDialog &dialog, std::function<void(QFileDialog &)> act)
+    {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto *shown = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            seen = shown != nullptr;
+            if (shown)
+                act(*shown);
+        });
+        const bool confirmed = dialog.Execute();
+        EXPECT_TRUE(seen);
+        return confirmed;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(RealSaveDialog, OffersBitmapsAndPlacesItselfAThirdDown)
+{
+    QWidget owner;
+    TSaveDialog dialog(&owner);
+    const bool confirmed = execute(dialog, [](QFileDialog &d) {
+        EXPECT_EQ(d.nameFilters(), QStringList{QStringLiteral("ビットマップ(*.bmp)")});
+        EXPECT_EQ(d.selectedNameFilter(), QStringLiteral("ビットマップ(*.bmp)"));
+        EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_TRUE(d.testOption(QFileDialog::DontConfirmOverwrite));
+        EXPECT_EQ(d.defaultSuffix(), "bmp");
+        EXPECT_TRUE(d.isModal());
+        EXPECT_EQ(d.windowModality(), Qt::ApplicationModal);
+        const QRect screen = d.screen()->geometry(), frame = d.frameGeometry();
+        EXPECT_EQ(frame.left(), (screen.width() - frame.width()) / 2);
+        EXPECT_EQ(frame.top(), (screen.height() - frame.height()) / 3);
+        d.reject();
+    });
+    EXPECT_FALSE(confirmed);
+}
+
+TEST_F(RealSaveDialog, TypedNameComesBackAsAFullPathWithBmp)
+{
+    QWidget owner;
+    TSaveDialog dialog(&owner);
+    const QString typed = dir.filePath(QStringLiteral("typed"));
+    const bool confirmed = execute(dialog, [&](QFileDialog &d) {
+        auto *name = d.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text(), "");
+        d.setDirectory(dir.path());
+        QTest::keyClicks(name, QStringLiteral("typed"));
+        QTest::keyClick(name, Qt::Key_Return);
+        if (d.isVisible()) {
+            ADD_FAILURE() << "Enter did not confirm " << name->text().toStdString();
+            d.reject();
+        }
+    });
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(dialog.FileName, typed + QStringLiteral(".bmp"));
+}
+
+}  // namespace
+}  // namespace quillamet::test

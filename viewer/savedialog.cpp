@@ -1,0 +1,75 @@
+// The save dialog on Qt's own file dialog, placed as the program places it:
+// centred across the screen, its top at a third of the free height.
+#include "savedialog.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QScreen>
+
+namespace quillamet {
+
+namespace {
+
+class PlacedFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QFileDialog::showEvent(event);
+        if (const QScreen *s = screen()) {
+            const QRect area = s->geometry();
+            const QSize size = frameGeometry().size();
+            move(area.x() + std::max(0, (area.width() - size.width()) / 2),
+                 area.y() + std::max(0, (area.height() - size.height()) / 3));
+        }
+    }
+};
+
+// "Description|pattern" in Qt's form, which takes the pattern from the
+// description's closing parentheses: "ビットマップ(*.bmp)" already says it.
+QString qtFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    if (parts.size() != 2)
+        return filter;
+    const QString pattern = QLatin1Char('(') + parts[1] + QLatin1Char(')');
+    return parts[0].endsWith(pattern) ? parts[0] : parts[0] + QLatin1Char(' ') + pattern;
+}
+
+}  // namespace
+
+bool TSaveDialog::Execute()
+{
+    const std::optional<QString> name = askForName();
+    if (!name || name->isEmpty())
+        return false;
+    FileName = QDir::cleanPath(QFileInfo(withDefaultExt(*name)).absoluteFilePath());
+    return true;
+}
+
+QString TSaveDialog::withDefaultExt(const QString &name) const
+{
+    return QFileInfo(name).fileName().contains(QLatin1Char('.')) ? name : name + QLatin1Char('.') + DefaultExt;
+}
+
+std::optional<QString> TSaveDialog::askForName()
+{
+    // Qt's own dialog rather than the desktop's, so that it can be placed.
+    PlacedFileDialog dialog(owner_);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setNameFilter(qtFilter(Filter));
+    dialog.setDefaultSuffix(DefaultExt);
+    dialog.selectFile(FileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+}  // namespace quillamet
