@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -53,6 +54,10 @@ int labelInk(const std::string &text, int scale, int left, int top, int x, int y
     return 0;
 }
 
+struct Point {
+    int x, y;
+};
+
 std::string label(char genre, int number)
 {
     return std::string(1, genre) + char('0' + number / 10) + char('0' + number % 10);
@@ -80,6 +85,22 @@ Picture bromide(int number)
     return p;
 }
 
+// Fills an indexed picture: the ramp's index everywhere, palette entry 1
+// (pure red) in a corner block, and the label in entry 255 (white) outlined
+// in entry 0 (black).
+void paintIndexed(Picture &p, const std::string &text, int scale, Point at, int corner,
+                  const std::function<int(int, int)> &ramp)
+{
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            int v = x < corner && y < corner ? 1 : ramp(x, y);
+            if (const int ink = labelInk(text, scale, at.x, at.y, x, y))
+                v = ink == 2 ? 255 : 0;
+            p.indices.push_back(std::uint8_t(v));
+            p.words.push_back(p.palette[v]);
+        }
+}
+
 Picture battleScene(int number)
 {
     Picture p{BattleWidth, BattleHeight, {}, {}, {}};
@@ -88,38 +109,19 @@ Picture battleScene(int number)
     p.palette[0] = word(0, 0, 0);
     p.palette[1] = word(31, 0, 0);
     p.palette[255] = word(31, 31, 31);
-    const std::string text = label('S', number);
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) {
-            // A diagonal ramp over the whole palette breaks visibly at a misplaced tile.
-            int v = 2 + (x / 2 + y + 5 * number) % 252;
-            if (x < 16 && y < 16)
-                v = 1;
-            const int ink = labelInk(text, 10, 70, 77, x, y);
-            if (ink)
-                v = ink == 2 ? 255 : 0;
-            p.indices.push_back(std::uint8_t(v));
-            p.words.push_back(p.palette[v]);
-        }
+    // A diagonal ramp over the whole palette breaks visibly at a misplaced tile.
+    paintIndexed(p, label('S', number), 10, {70, 77}, 16,
+                 [number](int x, int y) { return 2 + (x / 2 + y + 5 * number) % 252; });
     return p;
 }
 
 Picture face(int number)
 {
     Picture p{FaceWidth, FaceHeight, {}, facePalette(), {}};
-    const std::string text = label('C', number);
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) {
-            const int dx = x - 24, dy = y - 24;
-            int v = 2 + (dx * dx + dy * dy + 23 * number) % 253;
-            if (x < 4 && y < 4)
-                v = 1;
-            const int ink = labelInk(text, 2, 6, 17, x, y);
-            if (ink)
-                v = ink == 2 ? 255 : 0;
-            p.indices.push_back(std::uint8_t(v));
-            p.words.push_back(p.palette[v]);
-        }
+    paintIndexed(p, label('C', number), 2, {6, 17}, 4, [number](int x, int y) {
+        const int dx = x - 24, dy = y - 24;
+        return 2 + (dx * dx + dy * dy + 23 * number) % 253;
+    });
     return p;
 }
 

@@ -276,16 +276,7 @@ TEST_F(LayoutTest, SplashShowsTheProgramIconOnceTheWindowIsActive)
 
 TEST_F(LayoutTest, SplashItemsLieOpaqueOverAPictureDrawnBeneathThem)
 {
-    // The probe's redraw fails, so the splash stays up while ">" draws a
-    // picture beneath it.
-    const int disc = addVolume(Root::Disc);
-    start(addVolume(Root::Empty));
-    {
-        const HeldFile held(dataPathOf(disc));
-        ASSERT_TRUE(held.held());
-        pick(disc);
-    }
-    next();
+    ASSERT_TRUE(startWithSplashOverBromide2());
     ASSERT_EQ(panelMode(form()), PanelMode::Splash);
     const std::vector<std::uint16_t> picture = expectedPixels(gnBromide, 2);
     const auto pictureAt = [&](QPoint inPanel) {

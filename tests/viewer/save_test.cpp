@@ -189,16 +189,7 @@ TEST_F(SaveTest, NothingToSaveBeforeTheFirstPicture)
 
 TEST_F(SaveTest, DoubleClickOnTheSplashTitleSavesNothing)
 {
-    // The probe's redraw fails, so the splash stays up over the picture
-    // that ">" draws afterwards.
-    const int disc = addVolume(Root::Disc);
-    start(addVolume(Root::Empty));
-    {
-        const HeldFile held(dataPathOf(disc));
-        ASSERT_TRUE(held.held());
-        pick(disc);
-    }
-    next();
+    ASSERT_TRUE(startWithSplashOverBromide2());
     reports.clear();
     ASSERT_EQ(panelMode(form()), PanelMode::Splash);
     answer(targetQ("x.bmp"));

@@ -254,6 +254,20 @@ void ViewerTest::create()
     }));
 }
 
+bool ViewerTest::startWithSplashOverBromide2()
+{
+    const int disc = addVolume(Root::Disc);
+    start(addVolume(Root::Empty));
+    {
+        const HeldFile held(dataPathOf(disc));
+        if (!held.held())
+            return false;
+        pick(disc);
+    }
+    next();
+    return true;
+}
+
 void ViewerTest::show(int volume)
 {
     const QString previous = QDir::currentPath();

@@ -100,6 +100,11 @@ protected:
         show(volume);
         return activate();
     }
+    // Starts on a volume without the data file, then picks one with it while
+    // the file is held, so that the probe's redraw fails and the splash stays
+    // up; then ">" draws bromide 2 beneath the splash. False when the file
+    // system grants no lease to hold the file with.
+    bool startWithSplashOverBromide2();
     // The three steps of start.
     void create();
     void show(int volume);
