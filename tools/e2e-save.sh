@@ -4,29 +4,16 @@
 # real save dialog and Enter pressed; the file must equal, byte for byte,
 # what quillamet-export writes for the same picture.
 #   tools/e2e-save.sh [BUILD_DIR]   (default: build)
-#
-# The disc is a folder bound onto itself in a private mount namespace
-# (unshare), so the viewer starts on it as on a mounted disc, without root.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$top/build}")
 
-if [ "${QUILLAMET_E2E_INSIDE:-}" != yes ]; then
-  cmake -S "$top" -B "$build" -G Ninja >/dev/null
-  cmake --build "$build" --target Quillamet quillamet-makedisc quillamet-export >/dev/null
-  if ! unshare --user --map-root-user --mount true 2>/dev/null; then
-    echo "e2e-save.sh: this system allows no private mount namespace (unshare --user --mount)," >&2
-    echo "so the generated disc cannot be mounted as a volume without root." >&2
-    exit 1
-  fi
-  export QUILLAMET_E2E_INSIDE=yes
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$build"
-fi
+. "$top/tools/xsession.sh"
+quillamet_enter_xsession "$build" "$0" "$build" -- Quillamet quillamet-makedisc quillamet-export
 
 work=$(mktemp -d)
-viewer_pid=''
 cleanup() {
-  [ -n "$viewer_pid" ] && kill "$viewer_pid" 2>/dev/null || true
+  quillamet_stop_viewer
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -35,11 +22,7 @@ mkdir -p "$work/disc" "$work/out" "$work/expected"
 "$build/tools/quillamet-makedisc" "$work/disc" >/dev/null
 "$build/tools/quillamet-export" --genre bromide --number 1 "$work/disc/2" "$work/expected" >/dev/null
 
-unshare --user --map-root-user --mount -- sh -c \
-  'mount --bind "$1" "$1" && cd "$1" && exec "$2"' sh "$work/disc" "$build/Quillamet" &
-viewer_pid=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillamet$' | head -n 1)
-sleep 1
+quillamet_start_viewer "$build/Quillamet" "$work/disc"
 
 # A double-click on the bromide, below the splash's place.
 xdotool mousemove --window "$window" 120 350 click --repeat 2 --delay 60 1

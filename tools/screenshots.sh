@@ -13,23 +13,13 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$top/build}")
 out=$(realpath -m "${2:-$build/screenshots}")
 
-if [ "${QUILLAMET_SCREENSHOTS_INSIDE:-}" != yes ]; then
-  cmake -S "$top" -B "$build" -G Ninja >/dev/null
-  cmake --build "$build" --target Quillamet quillamet-makedisc >/dev/null
-  if ! unshare --user --map-root-user --mount true 2>/dev/null; then
-    echo "screenshots.sh: this system allows no private mount namespace (unshare --user --mount)," >&2
-    echo "so the demo disc cannot be mounted as a volume without root." >&2
-    exit 1
-  fi
-  mkdir -p "$out"
-  export QUILLAMET_SCREENSHOTS_INSIDE=yes
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$build" "$out"
-fi
+. "$top/tools/xsession.sh"
+quillamet_enter_xsession "$build" "$0" "$build" "$out" -- Quillamet quillamet-makedisc
+mkdir -p "$out"
 
 work=$(mktemp -d)
-viewer_pid=''
 cleanup() {
-  [ -n "$viewer_pid" ] && kill "$viewer_pid" 2>/dev/null || true
+  quillamet_stop_viewer
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -37,20 +27,8 @@ trap cleanup EXIT
 mkdir -p "$work/disc" "$work/blank"
 "$build/tools/quillamet-makedisc" "$work/disc" >/dev/null
 
-# Starts the viewer in the root of folder, mounted as a volume of its own.
-start_on() {
-  unshare --user --map-root-user --mount -- sh -c \
-    'mount --bind "$1" "$1" && cd "$1" && exec "$2"' sh "$1" "$build/Quillamet" &
-  viewer_pid=$!
-  window=$(xdotool search --sync --onlyvisible --name '^Quillamet$' | head -n 1)
-  sleep 1
-}
-
-stop() {
-  kill "$viewer_pid" 2>/dev/null || true
-  wait "$viewer_pid" 2>/dev/null || true
-  viewer_pid=''
-}
+start_on() { quillamet_start_viewer "$build/Quillamet" "$1"; }
+stop() { quillamet_stop_viewer; }
 
 shoot() {  # name [root]: the window, or the whole screen for a menu
   sleep 0.6
