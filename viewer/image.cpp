@@ -56,8 +56,10 @@ void TImage::paintEvent(QPaintEvent *)
 
 void TImage::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    // A double-click is the left button's, as on the rest of the desktop.
     event->accept();
-    emit OnDblClick();
+    if (event->button() == Qt::LeftButton)
+        emit OnDblClick();
 }
 
 }  // namespace quillamet

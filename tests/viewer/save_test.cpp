@@ -126,6 +126,16 @@ TEST_F(SaveTest, ReplacesAnExistingFileWithoutAQuestion)
     EXPECT_TRUE(reports.empty());
 }
 
+TEST_F(SaveTest, OnlyTheLeftButtonsDoubleClickSaves)
+{
+    start(addVolume(Root::Disc));
+    saveAnswer = targetQ("x.bmp");
+    QTest::mouseDClick(form().windowHandle(), Qt::RightButton, {}, form().Panel1->mapTo(&form(), QPoint(60, 400)));
+    EXPECT_EQ(saveDialogs, 0);
+    doubleClickPicture();
+    EXPECT_EQ(saveDialogs, 1);
+}
+
 TEST_F(SaveTest, CancelWritesAndShowsNothing)
 {
     start(addVolume(Root::Disc));
