@@ -202,6 +202,9 @@ public:
 
 QString entryText(const Volume &volume)
 {
+    // A removable volume is listed by its root alone; its label is not read.
+    if (volume.type == VolumeType::Removable)
+        return volume.root;
     if (volume.type == VolumeType::Network && !volume.remote.isEmpty())
         return volume.root + QLatin1Char(' ') + lowerAscii(volume.remote);
     return volume.root + QLatin1String(" [") + lowerAscii(volume.label) + QLatin1Char(']');
@@ -243,7 +246,7 @@ QList<Volume> listVolumes(const QByteArray &mountInfo, const SystemFolders &fold
         volume.type = classify(mount, device);
         if (volume.type == VolumeType::Network)
             volume.remote = mount.source;
-        else if (!device.name.isEmpty())
+        else if (volume.type != VolumeType::Removable && !device.name.isEmpty())
             volume.label = labels.value(device.name);
         volumes.append(volume);
     }

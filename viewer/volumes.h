@@ -17,11 +17,12 @@ enum class VolumeType { Removable, Fixed, Network, CdRom, RamDisk };
 struct Volume {
     QString root;    // mount point, e.g. "/media/alice/DISC" or "/"
     VolumeType type = VolumeType::Fixed;
-    QString label;   // volume label, empty when it has none
+    QString label;   // volume label, empty when it has none or is removable
     QString remote;  // a network volume's source, e.g. "server:/export"
 };
 
-// "root [label]"; a network volume shows "root remote" instead.
+// "root [label]"; a network volume shows "root remote" instead, a removable
+// one its root alone.
 QString entryText(const Volume &volume);
 
 class VolumeSource {

@@ -95,7 +95,7 @@ TEST_F(DriveList, EntriesShowTheirTextAndGlyph)
         EXPECT_EQ(combo->itemText(i), entryText(volumes->list[i]));
         EXPECT_FALSE(combo->itemIcon(i).isNull()) << i;
     }
-    EXPECT_EQ(combo->itemText(4), "/media/a/R&D [r&d]");  // QComboBox shows "&" as it is
+    EXPECT_EQ(combo->itemText(4), "/media/a/R&D");  // QComboBox shows "&" as it is
     // Each type has its own glyph.
     const QImage fixed = combo->itemIcon(0).pixmap(16, 16).toImage();
     const QImage cdrom = combo->itemIcon(1).pixmap(16, 16).toImage();
@@ -250,7 +250,7 @@ TEST_F(DriveList, OpeningTheListShowsVolumesMountedSinceAndKeepsTheSelection)
     QSignalSpy indexChanges(combo, &QComboBox::currentIndexChanged);
     QSignalSpy picks(combo, &QComboBox::activated);
 
-    volumes->list.insert(2, {"/media/bob/NEW", VolumeType::Removable, "NEW", ""});
+    volumes->list.insert(2, {"/media/bob/NEW", VolumeType::CdRom, "NEW", ""});
     combo->showPopup();
     EXPECT_EQ(combo->count(), 5);
     EXPECT_EQ(combo->itemText(2), "/media/bob/NEW [new]");

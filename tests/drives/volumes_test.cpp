@@ -305,29 +305,33 @@ TEST_F(Classification, NetworkVolumesShowTheirRemoteSource)
 TEST_F(Classification, LabelsFromTheByLabelLinks)
 {
     system.addDevice("virtual/block/dm-0", "253:0", false, "0\n");
+    system.addDevice("pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0/block/sda/sda3", "8:3", true, "0\n");
     system.addLabel("DISC", "sr0");
-    system.addLabel("My\\x20Files", "sdb1");
+    system.addLabel("My\\x20Files", "sdc1");
     system.addLabel("\\xe3\\x83\\x87\\xe3\\x83\\xbc\\xe3\\x82\\xbf", "sda2");  // the label in katakana
     system.addLabel("A\\x2fB", "mmcblk0p1");
     system.addLabel("CRYPT", "dm-0");
-    system.addLabel("BTR", "sdb2");
+    system.addLabel("BTR", "sda3");
+    system.addLabel("STICK", "sdb1");
     system.addLabel("ELSEWHERE", "sdz9");
     const QByteArray table = line("11:0", "/media/a/DISC", "iso9660", "/dev/sr0")
-                             + line("8:17", "/media/a/My\\040Files", "vfat", "/dev/sdb1")
+                             + line("8:33", "/srv/My\\040Files", "ext4", "/dev/sdc1")
                              + line("8:2", "/data", "ext4", "/dev/sda2")
-                             + line("179:1", "/media/a/card", "vfat", "/dev/mmcblk0p1")
+                             + line("179:1", "/srv/card", "vfat", "/dev/mmcblk0p1")
                              + line("253:0", "/home", "ext4", "/dev/mapper/luks-1234")
-                             + line("0:35", "/mnt/btr", "btrfs", "/dev/sdb2")
-                             + line("8:33", "/mnt/nolabel", "ext4", "/dev/sdc1")
+                             + line("0:35", "/mnt/btr", "btrfs", "/dev/sda3")
+                             + line("8:17", "/media/a/STICK", "vfat", "/dev/sdb1")
+                             + line("7:0", "/mnt/nolabel", "ext4", "/dev/loop0")
                              + line("0:60", "/tmp", "tmpfs", "tmpfs");
     const QList<Volume> volumes = listVolumes(table, system.folders);
     const auto labelOf = [&](const char *root) { return find(volumes, root).value_or(Volume{}).label; };
     EXPECT_EQ(labelOf("/media/a/DISC"), "DISC");
-    EXPECT_EQ(labelOf("/media/a/My Files"), "My Files");
+    EXPECT_EQ(labelOf("/srv/My Files"), "My Files");
     EXPECT_EQ(labelOf("/data"), QString::fromUtf8("\xe3\x83\x87\xe3\x83\xbc\xe3\x82\xbf"));
-    EXPECT_EQ(labelOf("/media/a/card"), "A/B");
+    EXPECT_EQ(labelOf("/srv/card"), "A/B");
     EXPECT_EQ(labelOf("/home"), "CRYPT");
     EXPECT_EQ(labelOf("/mnt/btr"), "BTR");
+    EXPECT_EQ(labelOf("/media/a/STICK"), "");  // removable: its label is not read
     EXPECT_EQ(labelOf("/mnt/nolabel"), "");
     EXPECT_EQ(labelOf("/tmp"), "");
 }
@@ -358,7 +362,7 @@ TEST_P(EntryTexts, RootThenLabelOrRemote)
 INSTANTIATE_TEST_SUITE_P(Volumes, EntryTexts, ::testing::Values(
     TextCase{{"/", VolumeType::Fixed, "", ""}, "/ []"},
     TextCase{{"/media/alice/Disc", VolumeType::CdRom, "QUILLAMET", ""}, "/media/alice/Disc [quillamet]"},
-    TextCase{{"/media/a/STICK", VolumeType::Removable, "Stick", ""}, "/media/a/STICK [stick]"},
+    TextCase{{"/media/a/STICK", VolumeType::Removable, "Stick", ""}, "/media/a/STICK"},
     TextCase{{"/tmp", VolumeType::RamDisk, "", ""}, "/tmp []"},
     TextCase{{"/data", VolumeType::Fixed, "R&D Files", ""}, "/data [r&d files]"},
     TextCase{{"/data", VolumeType::Fixed, "\xef\xbc\xa4\xe3\x83\x87\xe3\x83\xbc\xe3\x82\xbf", ""},
