@@ -17,6 +17,11 @@ namespace quillamet::exporter {
 // The three catalogue lists, as the viewer holds them, and its decoders.
 class PictureSource {
 public:
+    PictureSource() = default;
+    // boxes_ points into the object's own lists.
+    PictureSource(const PictureSource &) = delete;
+    PictureSource &operator=(const PictureSource &) = delete;
+
     // Decodes the job's picture into picture, reading the data file at DataPath.
     void decode(TBitmap &picture, const PictureJob &job);
 

@@ -8,8 +8,11 @@
 int main(int argc, char **argv)
 {
     if (argc != 2 || std::string(argv[1]) == "--help") {
-        std::fprintf(stderr, "usage: %s FOLDER\nwrites FOLDER/2, a synthetic data file with a picture at every catalogue position\n", argv[0]);
-        return argc == 2 ? 0 : 2;
+        const bool help = argc == 2;
+        std::fprintf(help ? stdout : stderr,
+                     "usage: %s FOLDER\nwrites FOLDER/2, a synthetic data file with a picture at every catalogue position\n",
+                     argv[0]);
+        return help ? 0 : 2;
     }
     std::string path = argv[1];
     if (path.empty() || path.back() != '/')

@@ -110,6 +110,8 @@ struct StartCase {
     const char *expected;  // the root chosen, relative likewise; "/" for the root volume
 };
 
+void PrintTo(const StartCase &c, std::ostream *os) { *os << '"' << c.dir << "\" -> \"" << c.expected << '"'; }
+
 class StartOn : public DriveList, public ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(StartOn, SelectsTheDeepestVolumeThatHoldsTheFolder)

@@ -137,6 +137,8 @@ struct PlaceCase {
     bool listed;
 };
 
+void PrintTo(const PlaceCase &c, std::ostream *os) { *os << c.what; }
+
 class Places : public ::testing::TestWithParam<PlaceCase> {};
 
 TEST_P(Places, ListedAsAFileManagerWould)
@@ -250,6 +252,8 @@ struct TypeCase {
     VolumeType expected;
 };
 
+void PrintTo(const TypeCase &c, std::ostream *os) { *os << c.what; }
+
 class Types : public Classification, public ::testing::WithParamInterface<TypeCase> {};
 
 TEST_P(Types, FromFilesystemAndDevice)
@@ -351,6 +355,8 @@ struct TextCase {
     Volume volume;
     const char *text;
 };
+
+void PrintTo(const TextCase &c, std::ostream *os) { *os << '"' << c.text << '"'; }
 
 class EntryTexts : public ::testing::TestWithParam<TextCase> {};
 

@@ -131,6 +131,8 @@ struct Genre {
     const char *first;
 };
 
+void PrintTo(const Genre &g, std::ostream *os) { *os << "genre " << g.genre; }
+
 class GenreTest : public ControllerTest, public ::testing::WithParamInterface<Genre> {
 protected:
     void chooseGenre()

@@ -18,6 +18,8 @@ struct TextCase {
     const char *text;
 };
 
+void PrintTo(const TextCase &c, std::ostream *os) { *os << '"' << c.message << '"'; }
+
 class ErrorTextTest : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(ErrorTextTest, FullStopFollowsALastCharacterThatSortsAfterIt)
@@ -42,6 +44,8 @@ struct TitleCase {
     const char *programFile;
     const char *title;
 };
+
+void PrintTo(const TitleCase &c, std::ostream *os) { *os << '"' << c.programFile << '"'; }
 
 class TitleTest : public ::testing::TestWithParam<TitleCase> {};
 
@@ -96,6 +100,12 @@ TEST(StandardErrorBox, ShowsTheErrorIconAndOKAloneModalToTheWholeProgram)
 
 // The handlers that reach a decoder, each meeting a data file that has gone.
 enum class Way { Next, Previous, Genre, SameGenre };
+
+void PrintTo(Way way, std::ostream *os)
+{
+    static const char *const names[] = {"Next", "Previous", "Genre", "SameGenre"};
+    *os << names[static_cast<int>(way)];
+}
 
 class EscapedErrorTest : public ViewerTest, public ::testing::WithParamInterface<Way> {};
 

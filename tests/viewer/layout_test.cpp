@@ -48,6 +48,8 @@ struct Placement {
     bool inPanel;
 };
 
+void PrintTo(const Placement &p, std::ostream *os) { *os << p.name; }
+
 class PlacementTest : public ViewerTest, public ::testing::WithParamInterface<Placement> {};
 
 TEST_P(PlacementTest, ControlLiesWhereItBelongs)
@@ -299,6 +301,8 @@ struct Landing {
     TGenre genre;
     int left, top, width, height;
 };
+
+void PrintTo(const Landing &l, std::ostream *os) { *os << "genre " << l.genre; }
 
 class LandingTest : public ViewerTest, public ::testing::WithParamInterface<Landing> {};
 

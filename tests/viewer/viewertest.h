@@ -37,6 +37,11 @@ const std::string &discFile();
 
 // What the root of a test volume holds under the name "2".
 enum class Root { Empty, Disc, Folder, Fifo };
+inline void PrintTo(Root root, std::ostream *os)
+{
+    static const char *const names[] = {"Empty", "Disc", "Folder", "Fifo"};
+    *os << names[static_cast<int>(root)];
+}
 
 // The four states of the picture frame; Mixed for any other combination.
 enum class PanelMode { Splash, Picture, About, CreditOnly, Mixed };
