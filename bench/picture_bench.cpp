@@ -49,15 +49,26 @@ void readAt(int fd, std::uint8_t *buffer, std::size_t size, std::int64_t positio
         std::abort();
 }
 
-void DrawBromide(benchmark::State &state)
+// One decoder of the viewer's on the first picture of its genre.
+void decode(benchmark::State &state, TGenre genre)
 {
     DataPath = discPath();
     Lists lists;
     TBitmap picture;
     for (auto _ : state) {
-        quillamet::DrawBromide(picture, lists.bromides);
+        drawGenre(picture, lists.boxes, genre);
         benchmark::DoNotOptimize(picture.bits());
     }
+}
+
+// The floor's conversion of palette indices through 256 colour words.
+void convertIndexed(const std::uint8_t *words, const std::uint8_t *indices, std::size_t count, std::uint16_t *pixels)
+{
+    std::uint16_t palette[256];
+    for (int v = 0; v < 256; ++v)
+        palette[v] = ColorWordToPixel15(colorWordAt(&words[2 * v]));
+    for (std::size_t i = 0; i < count; ++i)
+        pixels[i] = palette[indices[i]];
 }
 
 void DrawBromide_floor(benchmark::State &state)
@@ -74,69 +85,40 @@ void DrawBromide_floor(benchmark::State &state)
     }
 }
 
-void DrawBBG(benchmark::State &state)
-{
-    DataPath = discPath();
-    Lists lists;
-    TBitmap picture;
-    for (auto _ : state) {
-        quillamet::DrawBBG(picture, lists.boxes, gnBattleScene);
-        benchmark::DoNotOptimize(picture.bits());
-    }
-}
-
 void DrawBBG_floor(benchmark::State &state)
 {
     std::vector<std::uint8_t> record(72196);
     std::vector<std::uint16_t> pixels(71680);
-    std::uint16_t palette[256];
     for (auto _ : state) {
         const int fd = ::open(discPath().c_str(), O_RDONLY);
         readAt(fd, record.data(), record.size(), cataloguePositions(gnBattleScene)[0]);
         ::close(fd);
-        for (int v = 0; v < 256; ++v)
-            palette[v] = ColorWordToPixel15(colorWordAt(&record[BattlePaletteOffset + 2 * v]));
-        for (std::size_t i = 0; i < pixels.size(); ++i)
-            pixels[i] = palette[record[i]];
+        convertIndexed(&record[BattlePaletteOffset], record.data(), pixels.size(), pixels.data());
         benchmark::DoNotOptimize(pixels.data());
-    }
-}
-
-void DrawBFace(benchmark::State &state)
-{
-    DataPath = discPath();
-    Lists lists;
-    TBitmap picture;
-    for (auto _ : state) {
-        quillamet::DrawBFace(picture, lists.boxes, gnCharacter);
-        benchmark::DoNotOptimize(picture.bits());
     }
 }
 
 void DrawBFace_floor(benchmark::State &state)
 {
     std::uint8_t words[512], record[2304];
-    std::uint16_t palette[256], pixels[2304];
+    std::uint16_t pixels[2304];
     for (auto _ : state) {
         const int fd = ::open(discPath().c_str(), O_RDONLY);
         readAt(fd, words, sizeof words, FacePaletteOffset);
         readAt(fd, record, sizeof record, cataloguePositions(gnCharacter)[0]);
         ::close(fd);
-        for (int v = 0; v < 256; ++v)
-            palette[v] = ColorWordToPixel15(colorWordAt(&words[2 * v]));
-        for (int i = 0; i < 2304; ++i)
-            pixels[i] = palette[record[i]];
+        convertIndexed(words, record, 2304, pixels);
         benchmark::DoNotOptimize(pixels);
     }
 }
 
 }  // namespace
 
-BENCHMARK(DrawBromide);
+BENCHMARK_CAPTURE(decode, DrawBromide, gnBromide)->Name("DrawBromide");
 BENCHMARK(DrawBromide_floor);
-BENCHMARK(DrawBBG);
+BENCHMARK_CAPTURE(decode, DrawBBG, gnBattleScene)->Name("DrawBBG");
 BENCHMARK(DrawBBG_floor);
-BENCHMARK(DrawBFace);
+BENCHMARK_CAPTURE(decode, DrawBFace, gnCharacter)->Name("DrawBFace");
 BENCHMARK(DrawBFace_floor);
 
 int main(int argc, char **argv)

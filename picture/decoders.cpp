@@ -100,4 +100,14 @@ void DrawBFace(TBitmap &picture, const TGenreBoxes &GenreBoxes, int G1Tag)
     white.drawn();
 }
 
+void drawGenre(TBitmap &picture, const TGenreBoxes &GenreBoxes, int G1Tag)
+{
+    switch (G1Tag) {
+    case gnBromide: DrawBromide(picture, *GenreBoxes[gnBromide]); break;
+    case gnBattleScene: DrawBBG(picture, GenreBoxes, G1Tag); break;
+    case gnCharacter: DrawBFace(picture, GenreBoxes, G1Tag); break;
+    default: break;
+    }
+}
+
 }  // namespace quillamet

@@ -23,4 +23,7 @@ void DrawBBG(TBitmap &picture, const TGenreBoxes &GenreBoxes, int G1Tag);
 // 48 x 48 indices through the shared face palette; the list is GenreBoxes[G1Tag].
 void DrawBFace(TBitmap &picture, const TGenreBoxes &GenreBoxes, int G1Tag);
 
+// The decoder of genre G1Tag on its list's current entry; another tag draws nothing.
+void drawGenre(TBitmap &picture, const TGenreBoxes &GenreBoxes, int G1Tag);
+
 }  // namespace quillamet

@@ -54,11 +54,7 @@ std::string outputPath(const Options &options, const PictureJob &job)
 void PictureSource::decode(TBitmap &picture, const PictureJob &job)
 {
     boxes_[job.genre]->ItemIndex = job.number - 1;
-    switch (job.genre) {
-    case gnBromide: DrawBromide(picture, *boxes_[gnBromide]); break;
-    case gnBattleScene: DrawBBG(picture, boxes_, gnBattleScene); break;
-    case gnCharacter: DrawBFace(picture, boxes_, gnCharacter); break;
-    }
+    drawGenre(picture, boxes_, job.genre);
 }
 
 ExportResult exportPictures(const Options &options, const ExportEvents &events)

@@ -45,11 +45,7 @@ TEST_F(SyntheticDisc, EveryPictureDecodesToWhatWasDrawn)
         const TGenreBoxes boxes{&list, &list, &list};
         TBitmap picture;
         for (list.ItemIndex = 0; list.ItemIndex < list.Count(); ++list.ItemIndex) {
-            switch (genre) {
-            case gnBromide: DrawBromide(picture, list); break;
-            case gnBattleScene: DrawBBG(picture, boxes, genre); break;
-            case gnCharacter: DrawBFace(picture, boxes, genre); break;
-            }
+            drawGenre(picture, boxes, genre);
             const discgen::Picture drawn = discgen::makePicture(genre, list.ItemIndex + 1);
             ASSERT_EQ(picture.Width(), drawn.width);
             ASSERT_EQ(picture.Height(), drawn.height);

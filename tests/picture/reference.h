@@ -129,12 +129,7 @@ public:
     void run(TGenre genre, TBitmap &picture, const std::string &path)
     {
         DataPath = path;
-        const TGenreBoxes boxes{&list_, &list_, &list_};
-        switch (genre) {
-        case gnBromide: DrawBromide(picture, list_); break;
-        case gnBattleScene: DrawBBG(picture, boxes, gnBattleScene); break;
-        case gnCharacter: DrawBFace(picture, boxes, gnCharacter); break;
-        }
+        drawGenre(picture, {&list_, &list_, &list_}, genre);
     }
     CatalogueList &list() { return list_; }
 
