@@ -75,8 +75,9 @@ void DrawBBG(TBitmap &picture, const TGenreBoxes &GenreBoxes, int G1Tag)
         for (int x = 0; x < BattleWidth; x += 8) {
             const int tile = firstTile + 4 * (x / 16) + (x % 16) / 8;
             const std::uint8_t *line = lineInTile + 64 * tile;
-            for (int i = 0; i < 8; ++i)
-                row[x + i] = palette[line[i]];
+            std::uint16_t *out = row + x;
+            out[0] = palette[line[0]], out[1] = palette[line[1]], out[2] = palette[line[2]], out[3] = palette[line[3]];
+            out[4] = palette[line[4]], out[5] = palette[line[5]], out[6] = palette[line[6]], out[7] = palette[line[7]];
         }
     }
     white.drawn();
