@@ -1,8 +1,8 @@
 // Quillamet's main block: the application object, its one window on the
 // system's volumes, and the event loop. The program reads no command line.
-#include "application.h"
-#include "main.h"
-#include "volumes.h"
+#include "viewer/application.h"
+#include "viewer/main.h"
+#include "viewer/volumes.h"
 
 int main(int argc, char *argv[])
 {

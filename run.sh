@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$PWD
-. tools/deps.sh
+. scripts/deps.sh
 quillamet_install_deps
 
 cmake -S . -B build -G Ninja >/dev/null
@@ -17,7 +17,7 @@ cmake --build build -j "$(nproc)"
 
 disc=$top/demo/disc
 mkdir -p "$disc"
-build/tools/quillamet-makedisc "$disc" >/dev/null
+build/tools/discgen/quillamet-makedisc "$disc" >/dev/null
 echo "Demo disc: $disc/2"
 
 viewer=$top/build/Quillamet

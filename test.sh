@@ -4,7 +4,7 @@
 #   ./test.sh --sanitize  the same tests built with AddressSanitizer and UBSan
 set -euo pipefail
 cd "$(dirname "$0")"
-. tools/deps.sh
+. scripts/deps.sh
 quillamet_install_deps
 
 jobs=$(nproc)

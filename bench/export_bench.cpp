@@ -4,10 +4,10 @@
 // quillamet-export's loop, which saves on a thread of its own while it
 // decodes; ExportDiscInSeries decodes and saves one after the other, as the
 // viewer does.
-#include "bmpwriter.h"
-#include "discgen.h"
-#include "exportrun.h"
-#include "ratio_reporter.h"
+#include "export/bmpwriter.h"
+#include "tools/discgen/discgen.h"
+#include "cli/exportrun.h"
+#include "bench/ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 using namespace quillamet;
-using namespace quillamet::exporter;
+using namespace quillamet::cli;
 
 namespace {
 

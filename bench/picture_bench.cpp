@@ -1,10 +1,10 @@
 // Each decoder on a page-cached synthetic disc, beside its floor: open the
 // file, one pread of the record's bytes (and of the face palette), close, and
 // one straight pass converting them into the output pixels.
-#include "colour.h"
-#include "decoders.h"
-#include "discgen.h"
-#include "ratio_reporter.h"
+#include "picture/colour.h"
+#include "picture/decoders.h"
+#include "tools/discgen/discgen.h"
+#include "bench/ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 

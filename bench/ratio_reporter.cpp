@@ -1,5 +1,5 @@
 // Ratio reporting for benchmarks measured beside their floor.
-#include "ratio_reporter.h"
+#include "bench/ratio_reporter.h"
 
 #include <cstdio>
 

@@ -3,11 +3,11 @@
 // the time from the start of the program to its first picture on screen,
 // beside the floor of a minimal Qt Widgets program that shows one label with
 // a picture of the same size (both measured as child processes).
-#include "ratio_reporter.h"
+#include "bench/ratio_reporter.h"
 
-#include "application.h"
-#include "discgen.h"
-#include "main.h"
+#include "viewer/application.h"
+#include "tools/discgen/discgen.h"
+#include "viewer/main.h"
 
 #include <QActionGroup>
 #include <QDir>

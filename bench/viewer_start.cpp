@@ -1,10 +1,10 @@
 // Child program of the start-up benchmark: Quillamet's own start, as its main
 // block does it, on a volume that is the current directory (where the
 // benchmark has put the data file), until the first picture is painted.
-#include "viewer_firstpaint.h"
+#include "bench/viewer_firstpaint.h"
 
-#include "application.h"
-#include "main.h"
+#include "viewer/application.h"
+#include "viewer/main.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // until that label is painted. With QUILLAMET_BENCH_FLOOR_TEXT set it also
 // shows one line of Japanese text in the viewer's window font, which shows
 // what starting the font system alone costs.
-#include "viewer_firstpaint.h"
+#include "bench/viewer_firstpaint.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,5 +1,5 @@
 // The BMP headers and SaveToFile.
-#include "bmpwriter.h"
+#include "export/bmpwriter.h"
 
 namespace quillamet {
 

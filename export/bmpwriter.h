@@ -5,8 +5,8 @@
 // rows as stored, in three writes and without a copy of the picture.
 #pragma once
 
-#include "safesave.h"
-#include "surface.h"
+#include "export/safesave.h"
+#include "picture/surface.h"
 
 #include <array>
 #include <cstdint>

@@ -2,10 +2,10 @@
 //
 // No fsync: like other desktop programs we rely on rename over the old file
 // for atomicity and leave durability across a power cut to the file system.
-#include "safesave.h"
+#include "export/safesave.h"
 
-#include "errors.h"
-#include "messages.h"
+#include "picture/errors.h"
+#include "picture/messages.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The built-in picture catalogue and its lookup.
-#include "catalogue.h"
+#include "picture/catalogue.h"
 
-#include "errors.h"
-#include "messages.h"
+#include "picture/errors.h"
+#include "picture/messages.h"
 
 #include <limits>
 

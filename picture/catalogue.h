@@ -2,7 +2,7 @@
 // positions in the data file (as decimal texts) with a current entry.
 #pragma once
 
-#include "datafile.h"
+#include "picture/datafile.h"
 
 #include <array>
 #include <cstdint>

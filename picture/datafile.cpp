@@ -1,5 +1,5 @@
 // The data file's module-level state.
-#include "datafile.h"
+#include "picture/datafile.h"
 
 namespace quillamet {
 

@@ -2,7 +2,7 @@
 // open through (DataStream), the genres and the fixed record positions.
 #pragma once
 
-#include "filestream.h"
+#include "picture/filestream.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,11 +4,11 @@
 // line at a time; reading.h makes the two agree byte for byte when the file
 // ends early. The battle scene is drawn straight from its closed form, which
 // gives the pixels that the tile and cell passes over work surfaces give.
-#include "decoders.h"
+#include "picture/decoders.h"
 
-#include "colour.h"
-#include "datafile.h"
-#include "reading.h"
+#include "picture/colour.h"
+#include "picture/datafile.h"
+#include "picture/reading.h"
 
 namespace quillamet {
 

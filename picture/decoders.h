@@ -7,8 +7,8 @@
 // A data file that ends early is not an error: the picture keeps its full size.
 #pragma once
 
-#include "catalogue.h"
-#include "surface.h"
+#include "picture/catalogue.h"
+#include "picture/surface.h"
 
 namespace quillamet {
 

@@ -1,5 +1,5 @@
 // Message formatting for the program's errors.
-#include "errors.h"
+#include "picture/errors.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 // The read-only file stream on POSIX file descriptors.
-#include "filestream.h"
+#include "picture/filestream.h"
 
-#include "errors.h"
-#include "messages.h"
+#include "picture/errors.h"
+#include "picture/messages.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 // Block reads for the decoders.
-#include "reading.h"
+#include "picture/reading.h"
 
-#include "colour.h"
+#include "picture/colour.h"
 
 #include <algorithm>
 #include <cstring>

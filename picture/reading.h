@@ -2,7 +2,7 @@
 // time into one reused line buffer would give, also when the file ends early.
 #pragma once
 
-#include "filestream.h"
+#include "picture/filestream.h"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The 15-bit surface and its canvas.
-#include "surface.h"
+#include "picture/surface.h"
 
-#include "colour.h"
-#include "errors.h"
-#include "messages.h"
+#include "picture/colour.h"
+#include "picture/errors.h"
+#include "picture/messages.h"
 
 #include <algorithm>
 #include <new>

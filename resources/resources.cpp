@@ -1,5 +1,5 @@
 // Registers the resource file compiled into this library.
-#include "resources.h"
+#include "resources/resources.h"
 
 #include <QtCore/qglobal.h>
 

@@ -1,9 +1,16 @@
-# Tests of the viewer window: layout, controller, probe and error box, on the
-# offscreen platform with temporary folders as volumes.
+# Tests of the viewer window: layout, controller, probe, error box and saving,
+# on the offscreen platform with temporary folders as volumes; and, in a program
+# of their own with a plain QApplication, the drive list, the volume listing and
+# the program's pictures.
 if(TARGET quillamet_viewer)
   find_package(Qt6 REQUIRED COMPONENTS Test)
   quillamet_test(viewer_tests
     SOURCES viewer/viewertest.cpp viewer/layout_test.cpp viewer/controller_test.cpp viewer/probe_test.cpp
             viewer/errorbox_test.cpp viewer/save_test.cpp
     LIBS quillamet_viewer quillamet_discgen Qt6::Test)
+
+  quillamet_test(drives_tests
+    SOURCES viewer/volumes_test.cpp viewer/drivecombobox_test.cpp viewer/resources_test.cpp
+    LIBS quillamet_viewer Qt6::Test)
+  target_compile_definitions(drives_tests PRIVATE QUILLAMET_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources")
 endif()

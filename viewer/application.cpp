@@ -1,7 +1,7 @@
 // The application object.
-#include "application.h"
+#include "viewer/application.h"
 
-#include "resources.h"
+#include "resources/resources.h"
 
 #include <QIcon>
 #include <QLibraryInfo>

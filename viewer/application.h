@@ -4,7 +4,7 @@
 // guard: it goes to the standard error box as well, and the loop goes on.
 #pragma once
 
-#include "errorbox.h"
+#include "viewer/errorbox.h"
 
 #include <QApplication>
 #include <QTranslator>

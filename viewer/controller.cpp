@@ -3,10 +3,10 @@
 // picture on show and leaving.
 // Each action that changes what is shown ends in one RF, which writes the
 // counter before it decodes, so a failed decode leaves the new counter.
-#include "main.h"
+#include "viewer/main.h"
 
-#include "bmpwriter.h"
-#include "decoders.h"
+#include "export/bmpwriter.h"
+#include "picture/decoders.h"
 
 #include <QActionGroup>
 #include <QApplication>

@@ -2,9 +2,9 @@
 // type's glyph before each entry's text. Picks come from QComboBox::activated,
 // which fires for every pick by mouse, arrow key or typing, also of the entry
 // already selected, and never for the list's own rebuilding.
-#include "drivecombobox.h"
+#include "viewer/drivecombobox.h"
 
-#include "resources.h"
+#include "resources/resources.h"
 
 #include <QDir>
 #include <QFileInfo>

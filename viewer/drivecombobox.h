@@ -3,7 +3,7 @@
 // start-up and once for every pick, also a pick of the entry already chosen.
 #pragma once
 
-#include "volumes.h"
+#include "viewer/volumes.h"
 
 #include <QComboBox>
 #include <QIcon>

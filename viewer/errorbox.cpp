@@ -1,5 +1,5 @@
 // The standard error box: its text, its caption and the box itself.
-#include "errorbox.h"
+#include "viewer/errorbox.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 // default report shows the box, after which the event loop goes on.
 #pragma once
 
-#include "errors.h"
+#include "picture/errors.h"
 
 #include <QString>
 

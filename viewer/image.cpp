@@ -1,5 +1,5 @@
 // Painting a picture on the window.
-#include "image.h"
+#include "viewer/image.h"
 
 #include <QImage>
 #include <QMouseEvent>

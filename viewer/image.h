@@ -4,7 +4,7 @@
 // corner. With no picture it paints nothing, so its parent shows through.
 #pragma once
 
-#include "surface.h"
+#include "picture/surface.h"
 
 #include <QPixmap>
 #include <QWidget>

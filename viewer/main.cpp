@@ -1,7 +1,7 @@
 // The window's layout: every control with its geometry at 96 dpi, its
 // settings and its events, in creation order. Within the picture frame the
 // items stack in creation order too, each later one above the earlier ones.
-#include "main.h"
+#include "viewer/main.h"
 
 #include <QActionGroup>
 #include <QDir>

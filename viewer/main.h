@@ -8,14 +8,14 @@
 // pictures, probe.cpp the drive list's data-file probe.
 #pragma once
 
-#include "drivecombobox.h"
-#include "errorbox.h"
-#include "image.h"
-#include "panel.h"
-#include "savedialog.h"
-#include "volumes.h"
+#include "viewer/drivecombobox.h"
+#include "viewer/errorbox.h"
+#include "viewer/image.h"
+#include "viewer/panel.h"
+#include "viewer/savedialog.h"
+#include "viewer/volumes.h"
 
-#include "catalogue.h"
+#include "picture/catalogue.h"
 
 #include <QLabel>
 #include <QMainWindow>

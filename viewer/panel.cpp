@@ -1,5 +1,5 @@
 // Painting the picture frame.
-#include "panel.h"
+#include "viewer/panel.h"
 
 #include <QPainter>
 

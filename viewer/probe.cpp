@@ -2,9 +2,9 @@
 // "2" in the root of the selected volume. Found, it becomes the data file and
 // the current picture is drawn from it; not found, the data is unavailable
 // and nothing else changes. The probe only looks: it opens nothing.
-#include "main.h"
+#include "viewer/main.h"
 
-#include "datafile.h"
+#include "picture/datafile.h"
 
 #include <QFile>
 #include <QMenu>

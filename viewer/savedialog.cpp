@@ -1,6 +1,6 @@
 // The save dialog on Qt's own file dialog, placed as the program places it:
 // centred across the screen, its top at a third of the free height.
-#include "savedialog.h"
+#include "viewer/savedialog.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -3,7 +3,7 @@
 // from the filesystem type and the device's entry in /sys, and labelled from
 // /dev/disk/by-label. None of it touches a mounted volume: a network mount
 // that no longer answers cannot hold the window.
-#include "volumes.h"
+#include "viewer/volumes.h"
 
 #include <QDir>
 #include <QFile>

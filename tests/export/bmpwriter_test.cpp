@@ -1,19 +1,22 @@
 // The BMP that SaveToFile writes: header bytes, sizes, row order, pixel bytes,
 // padded rows, the three writes, the empty surface, and a round trip of
 // decoded pictures through the tests' own reader.
-#include "support.h"
+#include "tests/support/bmp.h"
+#include "tests/support/files.h"
+#include "tests/support/pictures.h"
+#include "tests/support/tempdir.h"
 
-#include "bmpwriter.h"
-#include "colour.h"
-#include "decoders.h"
-#include "discgen.h"
+#include "export/bmpwriter.h"
+#include "picture/colour.h"
+#include "picture/decoders.h"
+#include "tools/discgen/discgen.h"
 
 #include <sstream>
 
 namespace {
 
 using namespace quillamet;
-using namespace exporttest;
+using namespace quillamet::test;
 
 std::vector<std::uint8_t> hexBytes(const std::string &text)
 {
@@ -27,7 +30,7 @@ std::vector<std::uint8_t> hexBytes(const std::string &text)
 
 TEST(BmpWriter, FaceFileIsTheExpectedHeaderAndRows)
 {
-    TempFolder dir;
+    TempDir dir;
     const TBitmap face = whitePicture(FaceWidth, FaceHeight);
     ASSERT_TRUE(SaveToFile(face, dir / "face.bmp"));
     const auto bytes = readBytes(dir / "face.bmp");
@@ -55,7 +58,7 @@ class BmpSizes : public testing::TestWithParam<SizeCase> {};
 TEST_P(BmpSizes, SizesFieldsAndCornersLieWhereTheFormatPutsThem)
 {
     const SizeCase &c = GetParam();
-    TempFolder dir;
+    TempDir dir;
     TBitmap picture = whitePicture(c.width, c.height);
     picture.ScanLine(0)[0] = ColorWordToPixel15(0x001F);
     picture.ScanLine(c.height - 1)[0] = 0x03E0;
@@ -90,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Genres, BmpSizes,
 TEST(BmpWriter, OddWidthsArePaddedToWholeFourByteRows)
 {
     for (const int width : {1, 2, 3, 5}) {
-        TempFolder dir;
+        TempDir dir;
         TBitmap picture = whitePicture(width, 3);
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < width; ++x)
@@ -108,7 +111,7 @@ TEST(BmpWriter, OddWidthsArePaddedToWholeFourByteRows)
 
 TEST(BmpWriter, WritesHeadersAndTheSurfaceRowsInThreeWritesWithoutACopy)
 {
-    TempFolder dir;
+    TempDir dir;
     const TBitmap picture = whitePicture(BromideWidth, BromideHeight);
     std::vector<std::pair<const void *, std::size_t>> writes;
     const WriteFunction recording = [&](int fd, const void *data, std::size_t size) {
@@ -127,7 +130,7 @@ TEST(BmpWriter, WritesHeadersAndTheSurfaceRowsInThreeWritesWithoutACopy)
 // and a file already at the path keeps its content.
 TEST(BmpWriter, EmptySurfaceWritesNothing)
 {
-    TempFolder dir;
+    TempDir dir;
     writeBytes(dir / "old.bmp", "old content");
     const Snapshot before = snapshot(dir.path());
     const TBitmap empty;
@@ -142,14 +145,14 @@ class RoundTrip : public testing::TestWithParam<std::pair<TGenre, int>> {
 protected:
     static void SetUpTestSuite()
     {
-        disc_ = std::make_unique<TempFolder>();
+        disc_ = std::make_unique<TempDir>();
         discgen::writeDisc(*disc_ / "2");
         DataPath = *disc_ / "2";
     }
     static void TearDownTestSuite() { disc_.reset(); }
-    static std::unique_ptr<TempFolder> disc_;
+    static std::unique_ptr<TempDir> disc_;
 };
-std::unique_ptr<TempFolder> RoundTrip::disc_;
+std::unique_ptr<TempDir> RoundTrip::disc_;
 
 TEST_P(RoundTrip, SavedPictureHoldsEveryDecodedPixel)
 {
@@ -166,7 +169,7 @@ TEST_P(RoundTrip, SavedPictureHoldsEveryDecodedPixel)
     else
         DrawBFace(picture, boxes, genre);
 
-    TempFolder out;
+    TempDir out;
     ASSERT_TRUE(SaveToFile(picture, out / "p.bmp"));
     const Bmp bmp = readBmp(out / "p.bmp");
     EXPECT_TRUE(holdsGeneratedPicture(genre, number, bmp.width, bmp.height, [&](int x, int y) { return bmp.pixel(x, y); }));

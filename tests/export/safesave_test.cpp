@@ -3,12 +3,15 @@
 // no partial or temporary file); what a successful save keeps of the old file.
 // A full and a read-only medium are real tmpfs mounts where the machine allows
 // them (root with CAP_SYS_ADMIN, as in CI), in a mount namespace of the test's own.
-#include "support.h"
+#include "tests/support/bmp.h"
+#include "tests/support/files.h"
+#include "tests/support/pictures.h"
+#include "tests/support/tempdir.h"
 
-#include "bmpwriter.h"
-#include "decoders.h"
-#include "errors.h"
-#include "messages.h"
+#include "export/bmpwriter.h"
+#include "picture/decoders.h"
+#include "picture/errors.h"
+#include "picture/messages.h"
 
 #include <cerrno>
 #include <cstring>
@@ -22,7 +25,8 @@
 namespace {
 
 using namespace quillamet;
-using namespace exporttest;
+using namespace quillamet::test;
+namespace fs = std::filesystem;
 
 // Runs the save and checks that it failed with the error type and message,
 // leaving the folder as it was.
@@ -49,7 +53,7 @@ struct CreateCase {
     const char *name;
     // Prepares the folder and returns the path to save to, relative to it; an
     // empty result skips the case (the machine cannot make it).
-    std::function<std::string(const TempFolder &)> prepare;
+    std::function<std::string(const TempDir &)> prepare;
 };
 void PrintTo(const CreateCase &c, std::ostream *os) { *os << c.name; }
 
@@ -57,7 +61,7 @@ class CannotCreate : public testing::TestWithParam<CreateCase> {};
 
 TEST_P(CannotCreate, RaisesFCreateErrorWithThePathAndChangesNothing)
 {
-    TempFolder dir;
+    TempDir dir;
     const std::string name = GetParam().prepare(dir);
     if (name.empty())
         GTEST_SKIP() << "this machine cannot make the case (needs root for mknod)";
@@ -68,59 +72,59 @@ TEST_P(CannotCreate, RaisesFCreateErrorWithThePathAndChangesNothing)
 
 const CreateCase kCreateCases[] = {
     {"ReadOnlyFile",
-     [](const TempFolder &d) {
+     [](const TempDir &d) {
          writeBytes(d / "old.bmp", "the user's picture");
          ::chmod((d / "old.bmp").c_str(), 0444);
          return std::string("old.bmp");
      }},
     {"ReadOnlyExecutableFile",
-     [](const TempFolder &d) {
+     [](const TempDir &d) {
          writeBytes(d / "old.bmp", "the user's picture");
          ::chmod((d / "old.bmp").c_str(), 0555);
          return std::string("old.bmp");
      }},
     {"LinkToReadOnlyFile",
-     [](const TempFolder &d) {
+     [](const TempDir &d) {
          writeBytes(d / "old.bmp", "the user's picture");
          ::chmod((d / "old.bmp").c_str(), 0400);
          ::symlink("old.bmp", (d / "link.bmp").c_str());
          return std::string("link.bmp");
      }},
     {"Folder",
-     [](const TempFolder &d) {
+     [](const TempDir &d) {
          fs::create_directory(d / "pictures.bmp");
          writeBytes(d / "pictures.bmp/inside", "kept");
          return std::string("pictures.bmp");
      }},
     {"FolderWithTrailingSlash",
-     [](const TempFolder &d) {
+     [](const TempDir &d) {
          fs::create_directory(d / "pictures");
          return std::string("pictures/");
      }},
     {"Fifo",
-     [](const TempFolder &d) {
+     [](const TempDir &d) {
          ::mkfifo((d / "pipe.bmp").c_str(), 0666);
          return std::string("pipe.bmp");
      }},
     {"CharacterDevice",
-     [](const TempFolder &d) {
+     [](const TempDir &d) {
          // The null device, made inside the folder so that a fault could harm nothing else.
          if (::mknod((d / "null.bmp").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
              return std::string();
          return std::string("null.bmp");
      }},
-    {"MissingFolder", [](const TempFolder &) { return std::string("no such folder/p.bmp"); }},
+    {"MissingFolder", [](const TempDir &) { return std::string("no such folder/p.bmp"); }},
     {"FileAsFolder",
-     [](const TempFolder &d) {
+     [](const TempDir &d) {
          writeBytes(d / "plain", "a file");
          return std::string("plain/p.bmp");
      }},
     {"DanglingLink",
-     [](const TempFolder &d) {
+     [](const TempDir &d) {
          ::symlink("no such folder/p.bmp", (d / "link.bmp").c_str());
          return std::string("link.bmp");
      }},
-    {"EmptyPath", [](const TempFolder &) { return std::string("<empty>"); }},
+    {"EmptyPath", [](const TempDir &) { return std::string("<empty>"); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Targets, CannotCreate, testing::ValuesIn(kCreateCases),
@@ -140,7 +144,7 @@ class ShortWrite : public testing::TestWithParam<ShortWriteCase> {};
 TEST_P(ShortWrite, RaisesEWriteErrorAndKeepsTheExistingFile)
 {
     const ShortWriteCase &c = GetParam();
-    TempFolder dir;
+    TempDir dir;
     writeBytes(dir / "old.bmp", "the user's picture");
     const TBitmap bromide = whitePicture(BromideWidth, BromideHeight);
     int call = 0;
@@ -165,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Writes, ShortWrite,
 
 TEST(SafeSave, ReplacesAWritableFileAndKeepsItsMode)
 {
-    TempFolder dir;
+    TempDir dir;
     writeBytes(dir / "old.bmp", "the user's picture");
     ::chmod((dir / "old.bmp").c_str(), 0640);
     const TBitmap face = whitePicture(FaceWidth, FaceHeight);
@@ -178,7 +182,7 @@ TEST(SafeSave, ReplacesAWritableFileAndKeepsItsMode)
 
 TEST(SafeSave, NewFileGetsTheModeTheUmaskAllows)
 {
-    TempFolder dir;
+    TempDir dir;
     const mode_t old = ::umask(027);
     const TBitmap face = whitePicture(FaceWidth, FaceHeight);
     const bool saved = SaveToFile(face, dir / "new.bmp");
@@ -192,7 +196,7 @@ TEST(SafeSave, NewFileGetsTheModeTheUmaskAllows)
 // Saving through a link writes the file it names; the link stays a link.
 TEST(SafeSave, FollowsASymbolicLink)
 {
-    TempFolder dir;
+    TempDir dir;
     fs::create_directory(dir / "real");
     writeBytes(dir / "real/old.bmp", "the user's picture");
     ::symlink("real/old.bmp", (dir / "link.bmp").c_str());
@@ -206,7 +210,7 @@ TEST(SafeSave, FollowsASymbolicLink)
 
 TEST(SafeSave, RelativePathSavesInTheCurrentFolder)
 {
-    TempFolder dir;
+    TempDir dir;
     const fs::path previous = fs::current_path();
     fs::current_path(dir.path());
     const TBitmap face = whitePicture(FaceWidth, FaceHeight);
@@ -219,7 +223,7 @@ TEST(SafeSave, RelativePathSavesInTheCurrentFolder)
 // A tmpfs of its own, in a private mount namespace so that nothing outlives the test.
 class Medium : public testing::Test {
 protected:
-    void SetUp() override { folder_ = std::make_unique<TempFolder>(); }
+    void SetUp() override { folder_ = std::make_unique<TempDir>(); }
     void TearDown() override
     {
         if (mounted_)
@@ -241,10 +245,10 @@ protected:
             return std::strerror(errno);
         return {};
     }
-    const TempFolder &dir() const { return *folder_; }
+    const TempDir &dir() const { return *folder_; }
 
 private:
-    std::unique_ptr<TempFolder> folder_;
+    std::unique_ptr<TempDir> folder_;
     bool mounted_ = false;
 };
 

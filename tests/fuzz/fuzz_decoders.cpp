@@ -3,8 +3,8 @@
 //
 // Input: byte 0 picks the genre and how the entry is given, bytes 1-2 the
 // entry's position relative to the file's content, the rest is the content.
-#include "errors.h"
-#include "reference.h"
+#include "picture/errors.h"
+#include "tests/support/reference.h"
 
 #include <cstdio>
 #include <cstdlib>

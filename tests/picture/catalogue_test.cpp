@@ -1,6 +1,6 @@
 // The picture catalogue and the lookup of a list's current entry.
-#include "catalogue.h"
-#include "errors.h"
+#include "picture/catalogue.h"
+#include "picture/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Colour words to 15-bit pixels, and the 15-bit surface's operations.
-#include "colour.h"
-#include "errors.h"
-#include "surface.h"
+#include "picture/colour.h"
+#include "picture/errors.h"
+#include "picture/surface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,12 @@
 // The three decoders against the references of reference.h, on random and
 // truncated records, and their failure states.
-#include "colour.h"
-#include "decoders.h"
-#include "errors.h"
-#include "fixture.h"
-#include "reference.h"
+#include "picture/colour.h"
+#include "picture/decoders.h"
+#include "picture/errors.h"
+#include "tests/support/files.h"
+#include "tests/support/tempdir.h"
+#include "tests/support/names.h"
+#include "tests/support/reference.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +33,7 @@ Pixels decode(TGenre genre, std::int64_t base, const std::string &path)
 class DecoderTest : public ::testing::Test {
 protected:
     test::TempDir dir;
-    const std::string path = dir.file("2");
+    const std::string path = dir / "2";
 };
 
 // A file with random bytes from `from` to `to` and, for faces, a random palette.
@@ -104,13 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Cut{gnCharacter, 0, "at base"}, Cut{gnCharacter, 48 * 7, "at a row end"},
                       Cut{gnCharacter, 48 * 7 + 5, "inside a row"}, Cut{gnCharacter, 2303, "one byte short"},
                       Cut{gnCharacter, -51901436 + FacePaletteOffset + 200, "inside the face palette"}),
-    [](const auto &info) {
-        std::string name = std::to_string(info.param.genre) + "_" + info.param.what;
-        for (auto &c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    [](const auto &info) { return testName(std::to_string(info.param.genre) + "_" + info.param.what); });
 
 TEST_F(DecoderTest, RowsAfterTheEndRepeatTheLastRowRead)
 {

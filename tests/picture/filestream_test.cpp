@@ -1,8 +1,9 @@
 // The read-only file stream: reads at the edges of a file, and open failures.
-#include "datafile.h"
-#include "errors.h"
-#include "filestream.h"
-#include "fixture.h"
+#include "picture/datafile.h"
+#include "picture/errors.h"
+#include "picture/filestream.h"
+#include "tests/support/files.h"
+#include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ protected:
         f.save(path);
     }
     TempDir dir;
-    const std::string path = dir.file("2");
+    const std::string path = dir / "2";
 };
 
 TEST_F(FileStreamTest, ReadAdvancesByWhatWasDelivered)
@@ -90,11 +91,11 @@ std::string openError(const std::string &path)
 
 TEST_F(FileStreamTest, WhatIsNotARegularFileFailsToOpenWithThePath)
 {
-    const std::string fifo = dir.file("fifo");
+    const std::string fifo = dir / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    std::filesystem::create_directory(dir.file("folder"));
+    std::filesystem::create_directory(dir / "folder");
     // A FIFO without a writer must be refused at once, not waited for.
-    for (const std::string &p : {dir.file("missing"), dir.file("folder"), fifo, std::string("/dev/null"), std::string("")})
+    for (const std::string &p : {dir / "missing", dir / "folder", fifo, std::string("/dev/null"), std::string("")})
         EXPECT_EQ(openError(p), "ﾌｧｲﾙ " + p + " は開けません") << p;
 }
 
@@ -126,7 +127,7 @@ TEST_F(FileStreamTest, DataStreamScopeClosesOnEveryWayOut)
     } catch (const EConvertError &) {
     }
     EXPECT_EQ(DataStream, nullptr);
-    DataPath = dir.file("missing");
+    DataPath = dir / "missing";
     EXPECT_THROW(DataStreamScope{}, EFOpenError);
     EXPECT_EQ(DataStream, nullptr);
 }

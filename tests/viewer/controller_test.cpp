@@ -1,7 +1,7 @@
 // The viewing state as the user changes it: the panel modes and the data
 // availability through every kind of event, stepping with wrap-around, each
 // genre's own position, the counter, the About panel and leaving.
-#include "viewertest.h"
+#include "tests/viewer/viewertest.h"
 
 #include <QTest>
 

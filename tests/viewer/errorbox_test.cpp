@@ -1,8 +1,8 @@
 // The standard error box: its text and caption, the box itself, and that an
 // error escaping any handler reaches it and the program goes on.
-#include "viewertest.h"
+#include "tests/viewer/viewertest.h"
 
-#include "messages.h"
+#include "picture/messages.h"
 
 #include <QMessageBox>
 #include <QPushButton>

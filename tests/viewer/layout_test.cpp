@@ -1,7 +1,7 @@
 // The window as the user sees it: its size and title bar, the controls'
 // places, fonts and menu, which item a double-click reaches, and where each
 // genre's picture lands in the frame.
-#include "viewertest.h"
+#include "tests/viewer/viewertest.h"
 
 #include <QActionGroup>
 #include <QFontInfo>

@@ -1,7 +1,7 @@
 // The data-file probe of the drive list: at start-up and on every pick, what
 // counts as the data file, what it enables and redraws, and what stays when a
 // redraw fails after the file was found.
-#include "viewertest.h"
+#include "tests/viewer/viewertest.h"
 
 #include <QMenu>
 

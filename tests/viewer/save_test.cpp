@@ -1,7 +1,7 @@
 // Saving the picture on show by a double-click on it, with the save dialog
 // answered by the test (viewertest.h): the bytes of the file, the name,
 // Cancel, and the failures, which show their message and lose nothing.
-#include "viewertest.h"
+#include "tests/viewer/viewertest.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,8 +1,10 @@
 // The shared parts of the window tests.
-#include "viewertest.h"
+#include "tests/viewer/viewertest.h"
 
-#include "colour.h"
-#include "discgen.h"
+#include "tests/support/application.h"
+
+#include "picture/colour.h"
+#include "tools/discgen/discgen.h"
 
 #include <QAbstractItemView>
 #include <QDir>
@@ -22,26 +24,7 @@ namespace quillamet::test {
 
 namespace {
 
-// The application object lives for the whole run, as in the program.
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char program[] = "viewer_tests";
-        static char *argv[] = {program, nullptr};
-        application_ = std::make_unique<TApplication>(argc, argv);
-        // Closing one test's window must not end the others' event handling.
-        application_->setQuitOnLastWindowClosed(false);
-    }
-    void TearDown() override { application_.reset(); }
-
-private:
-    std::unique_ptr<TApplication> application_;
-};
-
-[[maybe_unused]] ::testing::Environment *const environment =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+[[maybe_unused]] ::testing::Environment *const environment = addApplication<TApplication>("viewer_tests");
 
 class TestVolumes : public VolumeSource {
 public:
@@ -118,14 +101,6 @@ std::vector<std::uint16_t> expectedPixels(TGenre genre, int number)
     std::vector<std::uint16_t> pixels;
     for (const std::uint16_t word : picture.words)
         pixels.push_back(ColorWordToPixel15(word));
-    return pixels;
-}
-
-std::vector<std::uint16_t> pixelsOf(const TBitmap &bitmap)
-{
-    std::vector<std::uint16_t> pixels;
-    for (int y = 0; y < bitmap.Height(); ++y)
-        pixels.insert(pixels.end(), bitmap.ScanLine(y), bitmap.ScanLine(y) + bitmap.Width());
     return pixels;
 }
 

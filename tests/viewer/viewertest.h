@@ -4,12 +4,13 @@
 // on one of those volumes and its error box replaced by a record.
 #pragma once
 
-#include "application.h"
-#include "main.h"
-#include "savedialog.h"
+#include "viewer/application.h"
+#include "viewer/main.h"
+#include "viewer/savedialog.h"
 
-#include "catalogue.h"
-#include "datafile.h"
+#include "picture/catalogue.h"
+#include "picture/datafile.h"
+#include "tests/support/pictures.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -55,8 +56,6 @@ DataAvailable dataAvailable(const TMainForm &form);
 // The picture of genre g, number n (1-based) as the data file encodes it,
 // in 15-bit pixels, top row first.
 std::vector<std::uint16_t> expectedPixels(TGenre genre, int number);
-// The surface's pixels, top row first.
-std::vector<std::uint16_t> pixelsOf(const TBitmap &bitmap);
 // A 15-bit pixel as it appears on a 24-bit screen.
 QRgb screenColour(std::uint16_t pixel);
 

@@ -1,13 +1,13 @@
 // Option parsing and the help text of quillamet-export.
-#include "exportoptions.h"
+#include "cli/exportoptions.h"
 
-#include "catalogue.h"
+#include "picture/catalogue.h"
 
 #include <array>
 #include <cstdio>
 #include <optional>
 
-namespace quillamet::exporter {
+namespace quillamet::cli {
 
 namespace {
 
@@ -139,4 +139,4 @@ std::string helpText(const std::string &program)
            "2 コマンドラインの誤り\n";
 }
 
-}  // namespace quillamet::exporter
+}  // namespace quillamet::cli

@@ -1,16 +1,16 @@
 // The PNG writer of quillamet-export, on Qt's image writer.
-#include "exportpng.h"
+#include "cli/exportpng.h"
 
-#include "errors.h"
-#include "messages.h"
-#include "safesave.h"
+#include "picture/errors.h"
+#include "picture/messages.h"
+#include "export/safesave.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QImageWriter>
 
-namespace quillamet::exporter {
+namespace quillamet::cli {
 
 std::string encodePng(const TBitmap &bitmap)
 {
@@ -44,4 +44,4 @@ bool savePng(const TBitmap &bitmap, const std::string &path)
     return true;
 }
 
-}  // namespace quillamet::exporter
+}  // namespace quillamet::cli

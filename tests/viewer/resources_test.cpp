@@ -1,7 +1,7 @@
 // The program's pictures as the program and the desktop find them: MAINICON a
 // 32 x 32 4-bit icon with a transparency mask, the five glyphs 16-colour
 // pictures, and the hicolor icon the same picture as MAINICON.
-#include "resources.h"
+#include "resources/resources.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,17 +1,17 @@
 // The export loop, its checks of the data file and the output folder.
-#include "exportrun.h"
+#include "cli/exportrun.h"
 
-#include "decoders.h"
-#include "errors.h"
-#include "exportqueue.h"
-#include "filestream.h"
+#include "picture/decoders.h"
+#include "picture/errors.h"
+#include "cli/exportqueue.h"
+#include "picture/filestream.h"
 
 #include <filesystem>
 #include <system_error>
 
 #include <sys/stat.h>
 
-namespace quillamet::exporter {
+namespace quillamet::cli {
 
 namespace {
 
@@ -109,4 +109,4 @@ ExportResult exportPictures(const Options &options, const ExportEvents &events)
     return result;
 }
 
-}  // namespace quillamet::exporter
+}  // namespace quillamet::cli

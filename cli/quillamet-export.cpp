@@ -1,7 +1,7 @@
 // quillamet-export: writes the pictures of a data file "2" into a folder as
 // BMP files (or PNG), with the viewer's decoders and its BMP writer.
-#include "exportoptions.h"
-#include "exportrun.h"
+#include "cli/exportoptions.h"
+#include "cli/exportrun.h"
 
 #include <cstdio>
 #include <exception>
@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace quillamet::exporter;
+using namespace quillamet::cli;
 
 constexpr char kProgram[] = "quillamet-export";
 

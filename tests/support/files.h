@@ -1,34 +1,71 @@
-// Test helpers: a temporary folder and data files built byte by byte.
+// Files for the tests: whole-file reads and writes, a snapshot of a folder to
+// show that a failed save changed nothing, data files built byte by byte, and
+// random bytes that repeat for a seed.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fcntl.h>
-#include <unistd.h>
-#include <algorithm>
-#include <utility>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillamet::test {
 
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quillamet-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-    std::string file(const std::string &name) const { return (path_ / name).string(); }
-    const std::filesystem::path &path() const { return path_; }
+inline std::vector<std::uint8_t> readBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
-private:
-    std::filesystem::path path_;
+inline void writeBytes(const std::string &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Every entry below a folder: its type and mode, a regular file's bytes, a link's target.
+struct Entry {
+    mode_t mode = 0;
+    std::vector<std::uint8_t> bytes;
+    std::string link;
+    bool operator==(const Entry &o) const { return mode == o.mode && bytes == o.bytes && link == o.link; }
 };
+using Snapshot = std::map<std::string, Entry>;
+
+inline Snapshot snapshot(const std::string &folder)
+{
+    Snapshot out;
+    namespace fs = std::filesystem;
+    for (const auto &item : fs::recursive_directory_iterator(folder)) {
+        struct stat st;
+        const std::string path = item.path().string();
+        ::lstat(path.c_str(), &st);
+        Entry e;
+        e.mode = st.st_mode;
+        if (S_ISREG(st.st_mode))
+            e.bytes = readBytes(path);
+        if (S_ISLNK(st.st_mode))
+            e.link = fs::read_symlink(path).string();
+        out[item.path().lexically_relative(folder).string()] = e;
+    }
+    return out;
+}
+
+inline std::vector<std::string> names(const Snapshot &s)
+{
+    std::vector<std::string> out;
+    for (const auto &[name, entry] : s)
+        out.push_back(name);
+    return out;
+}
 
 // A data file described by its size and the chunks written into it; every
 // other byte below the size is zero. Saved sparse, so files of the real

@@ -1,14 +1,14 @@
 // The saving thread of quillamet-export.
-#include "exportqueue.h"
+#include "cli/exportqueue.h"
 
-#include "bmpwriter.h"
-#include "errors.h"
-#include "exportpng.h"
+#include "export/bmpwriter.h"
+#include "picture/errors.h"
+#include "cli/exportpng.h"
 
 #include <exception>
 #include <utility>
 
-namespace quillamet::exporter {
+namespace quillamet::cli {
 
 SaveQueue::SaveQueue(bool png) : png_(png), thread_(&SaveQueue::work, this) {}
 
@@ -83,4 +83,4 @@ void SaveQueue::work()
     }
 }
 
-}  // namespace quillamet::exporter
+}  // namespace quillamet::cli

@@ -3,7 +3,7 @@
 // neither side stalls on the other's every step.
 #pragma once
 
-#include "surface.h"
+#include "picture/surface.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace quillamet::exporter {
+namespace quillamet::cli {
 
 class SaveQueue {
 public:
@@ -51,4 +51,4 @@ private:
     std::thread thread_;  // last: starts once everything above exists
 };
 
-}  // namespace quillamet::exporter
+}  // namespace quillamet::cli

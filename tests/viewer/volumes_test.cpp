@@ -1,7 +1,9 @@
 // The volume listing: the mount table's parsing, which mounts are places,
 // the type and label of each, and the entry texts. Each test brings its own
 // mount table and a made-up /sys and /dev/disk/by-label in a temporary folder.
-#include "volumes.h"
+#include "viewer/volumes.h"
+
+#include "tests/support/names.h"
 
 #include <QDir>
 #include <QFile>
@@ -177,12 +179,7 @@ INSTANTIATE_TEST_SUITE_P(MountTable, Places, ::testing::Values(
     PlaceCase{"EFI partition", "/boot/efi", "vfat", "/dev/nvme0n1p1", true},
     PlaceCase{"squashfs image the user mounted", "/mnt/image", "squashfs", "/dev/loop5", true},
     PlaceCase{"network share", "/mnt/nas", "nfs4", "nas:/export", true}),
-    [](const auto &info) {
-        std::string name;
-        for (const char *p = info.param.what; *p; ++p)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
+    [](const auto &info) { return test::testName(info.param.what); });
 
 TEST(MountTable, BindMountsAreKeptBesideTheirFilesystem)
 {
@@ -288,12 +285,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, Types, ::testing::Values(
     TypeCase{"internal disk", "8:2", "/media/a/DATA", "ext4", "/dev/sda2", VolumeType::Fixed},
     TypeCase{"btrfs: found by its source", "0:35", "/mnt/stick", "btrfs", "/dev/sdb2", VolumeType::Removable},
     TypeCase{"unknown device", "0:36", "/mnt/x", "ext4", "/dev/nonesuch", VolumeType::Fixed}),
-    [](const auto &info) {
-        std::string name;
-        for (const char *p = info.param.what; *p; ++p)
-            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return name;
-    });
+    [](const auto &info) { return test::testName(info.param.what); });
 
 TEST_F(Classification, NetworkVolumesShowTheirRemoteSource)
 {

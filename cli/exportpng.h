@@ -2,12 +2,12 @@
 // keeps every 5-bit value recoverable.
 #pragma once
 
-#include "surface.h"
+#include "picture/surface.h"
 
 #include <cstdint>
 #include <string>
 
-namespace quillamet::exporter {
+namespace quillamet::cli {
 
 // 5 bits to 8 by repeating the top bits, so that 0 stays 0, 31 becomes 255
 // and v comes back as e >> 3.
@@ -24,4 +24,4 @@ std::string encodePng(const TBitmap &bitmap);
 // writer, with its errors. An empty surface writes nothing and returns false.
 bool savePng(const TBitmap &bitmap, const std::string &path);
 
-}  // namespace quillamet::exporter
+}  // namespace quillamet::cli

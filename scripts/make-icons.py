@@ -6,7 +6,7 @@ gives the 32 x 32 icon MAINICON (a 4-bit .ico with a 1-bit mask), the larger
 hicolor PNGs (drawn again at their own size, not scaled up) and an SVG.
 Python 3 alone: no extra modules.
 
-    tools/make-icons.py [RESOURCES_FOLDER]    (default: resources/ beside tools/)
+    scripts/make-icons.py [RESOURCES_FOLDER]    (default: resources/ beside scripts/)
 """
 
 import math

@@ -1,7 +1,7 @@
 // Drawing and encoding the synthetic pictures.
-#include "discgen.h"
+#include "tools/discgen/discgen.h"
 
-#include "decoders.h"
+#include "picture/decoders.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Photographs the viewer under Xvfb, to look at: the splash, a bromide, a
 # battle scene, a face, the open Genre menu and the About panel.
-#   tools/screenshots.sh [BUILD_DIR [OUT_DIR]]   (default: build, BUILD_DIR/screenshots)
+#   scripts/screenshots.sh [BUILD_DIR [OUT_DIR]]   (default: build, BUILD_DIR/screenshots)
 #
 # The viewer runs as a user would run it on a disc: with its current directory
 # in the root of a mounted volume. That volume is a folder bound onto itself in
@@ -13,7 +13,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$top/build}")
 out=$(realpath -m "${2:-$build/screenshots}")
 
-. "$top/tools/xsession.sh"
+. "$top/scripts/xsession.sh"
 quillamet_enter_xsession "$build" "$0" "$build" "$out" -- Quillamet quillamet-makedisc
 mkdir -p "$out"
 
@@ -25,7 +25,7 @@ cleanup() {
 trap cleanup EXIT
 
 mkdir -p "$work/disc" "$work/blank"
-"$build/tools/quillamet-makedisc" "$work/disc" >/dev/null
+"$build/tools/discgen/quillamet-makedisc" "$work/disc" >/dev/null
 
 start_on() { quillamet_start_viewer "$build/Quillamet" "$1"; }
 stop() { quillamet_stop_viewer; }

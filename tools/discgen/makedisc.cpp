@@ -1,5 +1,5 @@
 // quillamet-makedisc: writes the synthetic data file "2" into a folder.
-#include "discgen.h"
+#include "tools/discgen/discgen.h"
 
 #include <cstdio>
 #include <exception>

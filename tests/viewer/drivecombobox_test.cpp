@@ -1,7 +1,9 @@
 // The drive list on the offscreen platform: the entries and their glyphs, the
 // volume chosen at start, one OnChange per pick whichever way the user picks
 // (also the entry already selected), and refreshing that keeps the selection.
-#include "drivecombobox.h"
+#include "viewer/drivecombobox.h"
+
+#include "tests/support/application.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -18,25 +20,7 @@
 namespace quillamet {
 namespace {
 
-// The application object lives for the whole run and goes before exit, while
-// the platform it stands on is still there.
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "drives_tests";
-        static char *argv[] = {name, nullptr};
-        application_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { application_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> application_;
-};
-
-[[maybe_unused]] ::testing::Environment *const environment =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+[[maybe_unused]] ::testing::Environment *const environment = test::addApplication<QApplication>("drives_tests");
 
 // Volumes the test sets, and sets again to mount and unmount.
 class FakeVolumes : public VolumeSource {

@@ -4,7 +4,7 @@
 // that make a wrong offset, a swapped channel or a misplaced tile plain.
 #pragma once
 
-#include "catalogue.h"
+#include "picture/catalogue.h"
 
 #include <array>
 #include <cstdint>

@@ -3,12 +3,12 @@
 # generated disc, the picture is double-clicked, a name is typed into the
 # real save dialog and Enter pressed; the file must equal, byte for byte,
 # what quillamet-export writes for the same picture.
-#   tools/e2e-save.sh [BUILD_DIR]   (default: build)
+#   scripts/e2e-save.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$top/build}")
 
-. "$top/tools/xsession.sh"
+. "$top/scripts/xsession.sh"
 quillamet_enter_xsession "$build" "$0" "$build" -- Quillamet quillamet-makedisc quillamet-export
 
 work=$(mktemp -d)
@@ -19,8 +19,8 @@ cleanup() {
 trap cleanup EXIT
 
 mkdir -p "$work/disc" "$work/out" "$work/expected"
-"$build/tools/quillamet-makedisc" "$work/disc" >/dev/null
-"$build/tools/quillamet-export" --genre bromide --number 1 "$work/disc/2" "$work/expected" >/dev/null
+"$build/tools/discgen/quillamet-makedisc" "$work/disc" >/dev/null
+"$build/cli/quillamet-export" --genre bromide --number 1 "$work/disc/2" "$work/expected" >/dev/null
 
 quillamet_start_viewer "$build/Quillamet" "$work/disc"
 

@@ -1,8 +1,9 @@
 // Every picture of the synthetic disc decodes to the picture it was drawn as.
-#include "colour.h"
-#include "decoders.h"
-#include "discgen.h"
-#include "fixture.h"
+#include "picture/colour.h"
+#include "picture/decoders.h"
+#include "tools/discgen/discgen.h"
+#include "tests/support/files.h"
+#include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ protected:
     static void SetUpTestSuite()
     {
         dir = new test::TempDir;
-        discgen::writeDisc(dir->file("2"));
+        discgen::writeDisc(*dir / "2");
     }
     static void TearDownTestSuite()
     {
@@ -32,14 +33,14 @@ test::TempDir *SyntheticDisc::dir = nullptr;
 TEST_F(SyntheticDisc, IsAFullSizeSparseFile)
 {
     struct stat st {};
-    ASSERT_EQ(::stat(dir->file("2").c_str(), &st), 0);
+    ASSERT_EQ(::stat((*dir / "2").c_str(), &st), 0);
     EXPECT_EQ(st.st_size, DataFileMinSize);
     EXPECT_LT(std::int64_t(st.st_blocks) * 512, DataFileMinSize / 2);
 }
 
 TEST_F(SyntheticDisc, EveryPictureDecodesToWhatWasDrawn)
 {
-    DataPath = dir->file("2");
+    DataPath = *dir / "2";
     for (const TGenre genre : {gnBromide, gnBattleScene, gnCharacter}) {
         CatalogueList list = makeCatalogueList(genre);
         const TGenreBoxes boxes{&list, &list, &list};

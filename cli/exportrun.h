@@ -4,15 +4,15 @@
 // DataStream, stay on the calling thread.
 #pragma once
 
-#include "catalogue.h"
-#include "exportoptions.h"
-#include "surface.h"
+#include "picture/catalogue.h"
+#include "cli/exportoptions.h"
+#include "picture/surface.h"
 
 #include <cstddef>
 #include <functional>
 #include <string>
 
-namespace quillamet::exporter {
+namespace quillamet::cli {
 
 // The three catalogue lists, as the viewer holds them, and its decoders.
 class PictureSource {
@@ -49,4 +49,4 @@ struct ExportResult {
 // through events.error; a picture whose file leads to the data file is refused.
 ExportResult exportPictures(const Options &options, const ExportEvents &events);
 
-}  // namespace quillamet::exporter
+}  // namespace quillamet::cli

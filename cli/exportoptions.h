@@ -1,13 +1,13 @@
 // The command line of quillamet-export: which pictures to write, and how.
 #pragma once
 
-#include "datafile.h"
+#include "picture/datafile.h"
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace quillamet::exporter {
+namespace quillamet::cli {
 
 // A command line that cannot be followed; the text says why, in Japanese.
 class UsageError : public std::runtime_error {
@@ -38,4 +38,4 @@ std::string outputFileName(const PictureJob &job, bool png);
 // The help text, with the program's name as invoked.
 std::string helpText(const std::string &program);
 
-}  // namespace quillamet::exporter
+}  // namespace quillamet::cli

@@ -1,11 +1,14 @@
 // quillamet-export run as a program on a generated data file: every picture
 // of the disc, the options, PNG output, the progress line, and its errors.
-#include "support.h"
+#include "tests/support/bmp.h"
+#include "tests/support/files.h"
+#include "tests/support/pictures.h"
+#include "tests/support/tempdir.h"
 
-#include "catalogue.h"
-#include "discgen.h"
-#include "errors.h"
-#include "messages.h"
+#include "picture/catalogue.h"
+#include "tools/discgen/discgen.h"
+#include "picture/errors.h"
+#include "picture/messages.h"
 
 #include <QImage>
 
@@ -21,7 +24,8 @@
 namespace {
 
 using namespace quillamet;
-using namespace exporttest;
+using namespace quillamet::test;
+namespace fs = std::filesystem;
 
 struct Outcome {
     int status;
@@ -58,7 +62,7 @@ class Exporter : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        disc_ = std::make_unique<TempFolder>();
+        disc_ = std::make_unique<TempDir>();
         discgen::writeDisc(dataFile());
     }
     static void TearDownTestSuite() { disc_.reset(); }
@@ -77,10 +81,10 @@ protected:
     std::string out(const std::string &name = "") const { return name.empty() ? out_.path() : out_ / name; }
     std::vector<std::string> written() const { return fs::exists(out_.path()) ? names(snapshot(out_.path())) : std::vector<std::string>{}; }
 
-    static std::unique_ptr<TempFolder> disc_;
-    TempFolder work_, out_;
+    static std::unique_ptr<TempDir> disc_;
+    TempDir work_, out_;
 };
-std::unique_ptr<TempFolder> Exporter::disc_;
+std::unique_ptr<TempDir> Exporter::disc_;
 
 void expectPictureMatches(const std::string &path, TGenre genre, int number)
 {

@@ -4,9 +4,10 @@
 // passes over work surfaces with rectangle copies.
 #pragma once
 
-#include "colour.h"
-#include "decoders.h"
-#include "fixture.h"
+#include "picture/colour.h"
+#include "picture/decoders.h"
+#include "tests/support/files.h"
+#include "tests/support/pictures.h"
 
 #include <vector>
 
@@ -38,8 +39,6 @@ inline std::vector<std::uint16_t> paletteAt(const SparseFile &f, std::int64_t po
         out.push_back(ColorWordToPixel15(std::uint16_t(bytes[2 * v] * 256 + bytes[2 * v + 1])));
     return out;
 }
-
-using Pixels = std::vector<std::uint16_t>;  // top row first
 
 inline Pixels referenceBromide(const SparseFile &f, std::int64_t base)
 {
@@ -104,14 +103,6 @@ inline Pixels referenceFace(const SparseFile &f, std::int64_t base)
     return out;
 }
 
-inline Pixels pixelsOf(const TBitmap &b)
-{
-    Pixels out;
-    for (int y = 0; y < b.Height(); ++y)
-        out.insert(out.end(), b.ScanLine(y), b.ScanLine(y) + b.Width());
-    return out;
-}
-
 inline Pixels reference(TGenre genre, const SparseFile &f, std::int64_t base)
 {
     switch (genre) {
@@ -120,7 +111,6 @@ inline Pixels reference(TGenre genre, const SparseFile &f, std::int64_t base)
     default: return referenceBromide(f, base);
     }
 }
-
 
 // Runs the genre's decoder on the data file at `path` with one catalogue entry.
 class Decoder {

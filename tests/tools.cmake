@@ -1,0 +1,2 @@
+# Tests of the synthetic disc generator: every picture decodes to what was drawn.
+quillamet_test(tools_tests SOURCES tools/discgen_test.cpp LIBS quillamet_discgen)
