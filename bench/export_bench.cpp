@@ -67,8 +67,7 @@ void ExportDisc(benchmark::State &state)
 void ExportDiscInSeries(benchmark::State &state)
 {
     const Options options = wholeDisc("series");
-    DataPath = options.dataFile;
-    PictureSource source;
+    const PictureSource source(options.dataFile);
     TBitmap picture;
     for (auto _ : state)
         for (const PictureJob &job : options.jobs) {
@@ -82,8 +81,7 @@ void ExportDiscInSeries(benchmark::State &state)
 void ExportDisc_floor(benchmark::State &state)
 {
     const Options options = wholeDisc("floor");
-    DataPath = options.dataFile;
-    PictureSource source;
+    const PictureSource source(options.dataFile);
     std::vector<std::string> paths;
     std::vector<std::vector<std::uint8_t>> contents;
     for (const PictureJob &job : options.jobs) {

@@ -1,7 +1,8 @@
 // The export loop, its checks of the data file and the output folder.
 #include "cli/exportrun.h"
 
-#include "picture/decoders.h"
+#include "picture/decode.h"
+#include "picture/layout.h"
 #include "picture/errors.h"
 #include "cli/exportqueue.h"
 #include "picture/filestream.h"
@@ -17,13 +18,13 @@ namespace {
 
 // Opens the data file once before anything is written: a wrong path gives the
 // viewer's one error, not one for every picture. Returns its identity.
-struct stat checkDataFile(const ExportEvents &events)
+struct stat checkDataFile(const std::string &dataFile, const ExportEvents &events)
 {
-    const TFileStream probe(DataPath);
+    const TFileStream probe(dataFile);
     struct stat st {};
-    ::stat(DataPath.c_str(), &st);
+    ::stat(dataFile.c_str(), &st);
     if (st.st_size < DataFileMinSize)
-        events.error("警告: データファイル " + DataPath + " は " + std::to_string(st.st_size) + " バイトしかなく "
+        events.error("警告: データファイル " + dataFile + " は " + std::to_string(st.st_size) + " バイトしかなく "
                      + std::to_string(DataFileMinSize) + " バイトに足りません。終わりを越える画像は正しくありません");
     return st;
 }
@@ -51,10 +52,10 @@ std::string outputPath(const Options &options, const PictureJob &job)
 
 }  // namespace
 
-void PictureSource::decode(TBitmap &picture, const PictureJob &job)
+void PictureSource::decode(TBitmap &picture, const PictureJob &job) const
 {
-    boxes_[job.genre]->ItemIndex = job.number - 1;
-    drawGenre(picture, boxes_, job.genre);
+    TFileStream stream(dataFile_);
+    decodeRecordAt(picture, stream, job.genre, cataloguePositions(job.genre).at(std::size_t(job.number - 1)));
 }
 
 ExportResult exportPictures(const Options &options, const ExportEvents &events)
@@ -62,17 +63,16 @@ ExportResult exportPictures(const Options &options, const ExportEvents &events)
     const ExportEvents report{events.progress ? events.progress : [](std::size_t, const std::string &) {},
                               events.error ? events.error : [](const std::string &) {}};
     ExportResult result;
-    DataPath = options.dataFile;
     struct stat data {};
     try {
-        data = checkDataFile(report);
+        data = checkDataFile(options.dataFile, report);
         makeFolder(options.outDir);
     } catch (const Exception &e) {
         report.error(e.Message());
         result.stopped = true;
         return result;
     }
-    PictureSource source;
+    const PictureSource source(options.dataFile);
     SaveQueue queue(options.png);
     const auto reportSaves = [&] {
         for (const std::string &message : queue.takeErrors()) {

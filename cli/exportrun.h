@@ -1,7 +1,6 @@
 // The export loop of quillamet-export: each chosen picture decoded with the
-// viewer's decoders and saved with the export's writer. The saves run on a
-// thread of their own beside the decoding; the decoders, with DataPath and
-// DataStream, stay on the calling thread.
+// decoding core from a stream of the data file of its own, and saved with the
+// export's writer. The saves run on a thread of their own beside the decoding.
 #pragma once
 
 #include "picture/catalogue.h"
@@ -11,24 +10,21 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace quillamet::cli {
 
-// The three catalogue lists, as the viewer holds them, and its decoders.
+// The pictures of one data file, found at their catalogue positions.
 class PictureSource {
 public:
-    PictureSource() = default;
-    // boxes_ points into the object's own lists.
-    PictureSource(const PictureSource &) = delete;
-    PictureSource &operator=(const PictureSource &) = delete;
+    explicit PictureSource(std::string dataFile) : dataFile_(std::move(dataFile)) {}
 
-    // Decodes the job's picture into picture, reading the data file at DataPath.
-    void decode(TBitmap &picture, const PictureJob &job);
+    // Decodes the job's picture into picture. The data file is opened for
+    // each picture, so one that goes away stops the next with EFOpenError.
+    void decode(TBitmap &picture, const PictureJob &job) const;
 
 private:
-    CatalogueList lists_[3] = {makeCatalogueList(gnBromide), makeCatalogueList(gnBattleScene),
-                               makeCatalogueList(gnCharacter)};
-    TGenreBoxes boxes_{&lists_[0], &lists_[1], &lists_[2]};
+    std::string dataFile_;
 };
 
 struct ExportEvents {
@@ -44,8 +40,7 @@ struct ExportResult {
     bool complete() const { return failed == 0 && !stopped; }
 };
 
-// Sets DataPath to the options' data file, makes the output folder when
-// missing and writes the chosen pictures into it. Every failure is reported
+// Checks the options' data file, makes the output folder when missing and writes the chosen pictures into it. Every failure is reported
 // through events.error; a picture whose file leads to the data file is refused.
 ExportResult exportPictures(const Options &options, const ExportEvents &events);
 

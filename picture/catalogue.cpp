@@ -2,6 +2,7 @@
 #include "picture/catalogue.h"
 
 #include "picture/errors.h"
+#include "picture/layout.h"
 #include "picture/messages.h"
 
 #include <limits>
@@ -52,9 +53,9 @@ const std::vector<std::int32_t> &cataloguePositions(TGenre genre)
 std::int32_t recordSize(TGenre genre)
 {
     switch (genre) {
-    case gnBattleScene: return BattlePaletteOffset + 512;
-    case gnCharacter: return 48 * 48;
-    default: return 640 * 447;
+    case gnBattleScene: return BattleRecordSize;
+    case gnCharacter: return FaceRecordSize;
+    default: return BromideRecordSize;
     }
 }
 

@@ -1,8 +1,9 @@
 // The data file "2": where it is (DataPath), the one stream a decoder holds it
-// open through (DataStream), the genres and the fixed record positions.
+// open through (DataStream) and the genres. The record layout is layout.h.
 #pragma once
 
 #include "picture/filestream.h"
+#include "picture/layout.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,10 +17,6 @@ enum TGenre : int { gnBromide = 0, gnBattleScene = 1, gnCharacter = 2 };
 extern std::string DataPath;
 // Holds the data file open during one decode only.
 extern std::unique_ptr<TFileStream> DataStream;
-
-inline constexpr std::int32_t BattlePaletteOffset = 71684;  // relative to a background's base
-inline constexpr std::int32_t FacePaletteOffset = 51640284; // absolute, shared by all faces
-inline constexpr std::int64_t DataFileMinSize = 52172380;   // end of the last face
 
 // Opens DataPath into DataStream for one decode and closes it on every way out.
 class DataStreamScope {

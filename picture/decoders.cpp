@@ -1,13 +1,11 @@
-// The bromide, battle-scene and face decoders.
-//
-// Each reads its record in one block where the design reads a row or a tile
-// line at a time; reading.h makes the two agree byte for byte when the file
-// ends early. The battle scene is drawn straight from its closed form, which
-// gives the pixels that the tile and cell passes over work surfaces give.
+// The bromide, battle-scene and face decoders: each opens the data file at
+// DataPath, looks up its list's current entry, reads the record in one block
+// and draws it with the decoding core.
 #include "picture/decoders.h"
 
-#include "picture/colour.h"
 #include "picture/datafile.h"
+#include "picture/decode.h"
+#include "picture/layout.h"
 #include "picture/reading.h"
 
 namespace quillamet {
@@ -38,48 +36,24 @@ private:
 
 void DrawBromide(TBitmap &picture, const CatalogueList &ComboBox1)
 {
-    // The file is opened before the picture is touched: a failed open leaves it as it was.
+    // The file is opened and the entry looked up before the picture is
+    // touched: a failure of either leaves it as it was. The core writes every
+    // pixel, so the white of a prepared picture would never be seen.
     DataStreamScope file;
-    file.stream().setPosition(lookupBase(ComboBox1));
-    // Nothing after the sizing can fail and every pixel is written below, so the
-    // white of a prepared picture would never be seen.
-    sizePicture(picture, BromideWidth, BromideHeight);
-    const auto record = readLines(file.stream(), 2 * BromideWidth, BromideHeight);
-    for (int y = 0; y < BromideHeight; ++y) {
-        std::uint16_t *row = picture.ScanLine(y);
-        const std::uint8_t *words = record.get() + std::size_t(y) * 2 * BromideWidth;
-        for (int x = 0; x < BromideWidth; ++x)
-            row[x] = ColorWordToPixel15(colorWordAt(words + 2 * x));
-    }
+    const RecordBytes record = readRecord(file.stream(), lookupBase(ComboBox1), BromideRecordSize);
+    decodeBromide(picture, record.bytes.get(), record.delivered);
 }
 
 void DrawBBG(TBitmap &picture, const TGenreBoxes &GenreBoxes, int G1Tag)
 {
-    constexpr int kTileLines = 8960, kRecordSize = BattlePaletteOffset + 512;
     WhiteUntilDrawn white(picture, BattleWidth, BattleHeight);
-    std::unique_ptr<std::uint8_t[]> record(new std::uint8_t[kRecordSize]);
-    Palette15 palette;
+    RecordBytes record;
     {
         DataStreamScope file;
-        file.stream().setPosition(lookupBase(*GenreBoxes.at(G1Tag)));
         // One read covers the tile lines, the 4 unread bytes and the palette.
-        const std::int32_t delivered = file.stream().Read(record.get(), kRecordSize);
-        repeatShortLine(record.get(), delivered, 8, kTileLines);
-        palette = paletteFromWords(record.get() + BattlePaletteOffset, delivered - BattlePaletteOffset);
+        record = readRecord(file.stream(), lookupBase(*GenreBoxes.at(G1Tag)), BattleRecordSize);
     }
-    // Tile t (64 bytes) is quarter t mod 4 of 16 x 16 cell t div 4; cells lie 20 across.
-    for (int y = 0; y < BattleHeight; ++y) {
-        std::uint16_t *row = picture.ScanLine(y);
-        const int firstTile = 4 * 20 * (y / 16) + 2 * ((y % 16) / 8);
-        const std::uint8_t *lineInTile = record.get() + 8 * (y % 8);
-        for (int x = 0; x < BattleWidth; x += 8) {
-            const int tile = firstTile + 4 * (x / 16) + (x % 16) / 8;
-            const std::uint8_t *line = lineInTile + 64 * tile;
-            std::uint16_t *out = row + x;
-            out[0] = palette[line[0]], out[1] = palette[line[1]], out[2] = palette[line[2]], out[3] = palette[line[3]];
-            out[4] = palette[line[4]], out[5] = palette[line[5]], out[6] = palette[line[6]], out[7] = palette[line[7]];
-        }
-    }
+    decodeBattleScene(picture, record.bytes.get(), record.delivered);
     white.drawn();
 }
 
@@ -88,16 +62,9 @@ void DrawBFace(TBitmap &picture, const TGenreBoxes &GenreBoxes, int G1Tag)
     WhiteUntilDrawn white(picture, FaceWidth, FaceHeight);
     DataStreamScope file;
     // The shared palette is read before the entry is looked up.
-    file.stream().setPosition(FacePaletteOffset);
-    const Palette15 palette = readPalette(file.stream());
-    file.stream().setPosition(lookupBase(*GenreBoxes.at(G1Tag)));
-    const auto indices = readLines(file.stream(), FaceWidth, FaceHeight);
-    for (int y = 0; y < FaceHeight; ++y) {
-        std::uint16_t *row = picture.ScanLine(y);
-        const std::uint8_t *line = indices.get() + y * FaceWidth;
-        for (int x = 0; x < FaceWidth; ++x)
-            row[x] = palette[line[x]];
-    }
+    const RecordBytes palette = readRecord(file.stream(), FacePaletteOffset, PaletteSize);
+    const RecordBytes record = readRecord(file.stream(), lookupBase(*GenreBoxes.at(G1Tag)), FaceRecordSize);
+    decodeFace(picture, record.bytes.get(), record.delivered, palette.bytes.get(), palette.delivered);
     white.drawn();
 }
 

@@ -1,6 +1,7 @@
 // The three picture decoders. Each opens the data file at DataPath, reads the
 // record of its genre's current catalogue entry, writes the picture surface
-// and closes the file before it returns, also on failure.
+// with the decoding core (decode.h) and closes the file before it returns,
+// also on failure.
 //
 // What the surface holds after the open fails: DrawBromide leaves it as it was;
 // DrawBBG leaves it a white 320 x 224 picture, DrawBFace a white 48 x 48 one.
@@ -8,13 +9,10 @@
 #pragma once
 
 #include "picture/catalogue.h"
+#include "picture/layout.h"
 #include "picture/surface.h"
 
 namespace quillamet {
-
-inline constexpr int BromideWidth = 320, BromideHeight = 447;
-inline constexpr int BattleWidth = 320, BattleHeight = 224;
-inline constexpr int FaceWidth = 48, FaceHeight = 48;
 
 // 320 x 447 direct colour from the current entry of the bromide list.
 void DrawBromide(TBitmap &picture, const CatalogueList &ComboBox1);

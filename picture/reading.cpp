@@ -1,20 +1,22 @@
-// Block reads for the decoders.
+// Records as read, the short-line rule and palettes.
 #include "picture/reading.h"
 
 #include "picture/colour.h"
+#include "picture/layout.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace quillamet {
 
-std::unique_ptr<std::uint8_t[]> readLines(TFileStream &stream, int lineSize, int lineCount)
+RecordBytes readRecord(TFileStream &stream, std::int64_t position, std::int32_t size)
 {
-    const std::int32_t size = lineSize * lineCount;
-    // Every byte is either read or set by repeatShortLine.
-    std::unique_ptr<std::uint8_t[]> lines(new std::uint8_t[static_cast<size_t>(size)]);
-    repeatShortLine(lines.get(), stream.Read(lines.get(), size), lineSize, lineCount);
-    return lines;
+    RecordBytes record;
+    // Left uninitialised: only the delivered bytes are ever looked at.
+    record.bytes.reset(new std::uint8_t[static_cast<size_t>(size)]);
+    stream.setPosition(position);
+    record.delivered = stream.Read(record.bytes.get(), size);
+    return record;
 }
 
 void repeatShortLine(std::uint8_t *lines, std::int64_t delivered, int lineSize, int lineCount)
@@ -22,7 +24,7 @@ void repeatShortLine(std::uint8_t *lines, std::int64_t delivered, int lineSize, 
     const std::int64_t full = std::max<std::int64_t>(delivered, 0) / lineSize;
     if (full >= lineCount)
         return;
-    const size_t part = static_cast<size_t>(delivered - full * lineSize);
+    const size_t part = static_cast<size_t>(std::max<std::int64_t>(delivered, 0) - full * lineSize);
     std::uint8_t *cut = lines + full * lineSize;
     if (full > 0)
         std::memcpy(cut + part, cut - lineSize + part, lineSize - part);
@@ -34,19 +36,13 @@ void repeatShortLine(std::uint8_t *lines, std::int64_t delivered, int lineSize, 
 
 Palette15 paletteFromWords(const std::uint8_t *words, std::int64_t delivered)
 {
-    std::uint8_t bytes[512] = {};
-    std::memcpy(bytes, words, static_cast<size_t>(std::clamp<std::int64_t>(delivered, 0, 512)));
+    std::uint8_t bytes[PaletteSize] = {};
+    if (delivered > 0)
+        std::memcpy(bytes, words, static_cast<size_t>(std::min<std::int64_t>(delivered, PaletteSize)));
     Palette15 palette;
-    for (int v = 0; v < 256; ++v)
-        palette[v] = ColorWordToPixel15(colorWordAt(bytes + 2 * v));
+    for (int v = 0; v < PaletteColours; ++v)
+        palette[v] = ColorWordToPixel15(colorWordAt(bytes + ColorWordSize * v));
     return palette;
-}
-
-Palette15 readPalette(TFileStream &stream)
-{
-    std::uint8_t bytes[512];
-    const std::int32_t delivered = stream.Read(bytes, sizeof bytes);
-    return paletteFromWords(bytes, delivered);
 }
 
 }  // namespace quillamet

@@ -8,7 +8,9 @@
 
 #include "export/bmpwriter.h"
 #include "picture/colour.h"
-#include "picture/decoders.h"
+#include "picture/catalogue.h"
+#include "picture/decode.h"
+#include "picture/layout.h"
 #include "tools/discgen/discgen.h"
 
 #include <sstream>
@@ -147,7 +149,6 @@ protected:
     {
         disc_ = std::make_unique<TempDir>();
         discgen::writeDisc(*disc_ / "2");
-        DataPath = *disc_ / "2";
     }
     static void TearDownTestSuite() { disc_.reset(); }
     static std::unique_ptr<TempDir> disc_;
@@ -157,17 +158,9 @@ std::unique_ptr<TempDir> RoundTrip::disc_;
 TEST_P(RoundTrip, SavedPictureHoldsEveryDecodedPixel)
 {
     const auto [genre, number] = GetParam();
-    CatalogueList lists[3] = {makeCatalogueList(gnBromide), makeCatalogueList(gnBattleScene),
-                              makeCatalogueList(gnCharacter)};
-    const TGenreBoxes boxes{&lists[0], &lists[1], &lists[2]};
-    lists[genre].ItemIndex = number - 1;
+    TFileStream stream(*disc_ / "2");
     TBitmap picture;
-    if (genre == gnBromide)
-        DrawBromide(picture, lists[0]);
-    else if (genre == gnBattleScene)
-        DrawBBG(picture, boxes, genre);
-    else
-        DrawBFace(picture, boxes, genre);
+    decodeRecordAt(picture, stream, genre, cataloguePositions(genre)[std::size_t(number - 1)]);
 
     TempDir out;
     ASSERT_TRUE(SaveToFile(picture, out / "p.bmp"));

@@ -9,7 +9,7 @@
 #include "tests/support/tempdir.h"
 
 #include "export/bmpwriter.h"
-#include "picture/decoders.h"
+#include "picture/layout.h"
 #include "picture/errors.h"
 #include "picture/messages.h"
 

@@ -1,8 +1,11 @@
 // The three decoders against the references of reference.h, on random and
 // truncated records, and their failure states.
 #include "picture/colour.h"
+#include "picture/decode.h"
 #include "picture/decoders.h"
+#include "picture/layout.h"
 #include "picture/errors.h"
+#include "picture/filestream.h"
 #include "tests/support/files.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/names.h"
@@ -17,6 +20,21 @@ using namespace quillamet;
 using namespace quillamet::test;
 
 namespace {
+
+// Runs the genre's decoder on the data file at `path` with one catalogue entry.
+class Decoder {
+public:
+    explicit Decoder(std::string entry) : list_({std::move(entry)}) { list_.ItemIndex = 0; }
+    void run(TGenre genre, TBitmap &picture, const std::string &path)
+    {
+        DataPath = path;
+        drawGenre(picture, {&list_, &list_, &list_}, genre);
+    }
+    CatalogueList &list() { return list_; }
+
+private:
+    CatalogueList list_;
+};
 
 int openFiles()
 {
@@ -41,7 +59,7 @@ SparseFile randomFile(TGenre genre, std::int64_t from, std::int64_t to, std::uin
 {
     SparseFile f;
     if (genre == gnCharacter)
-        f.put(FacePaletteOffset, test::randomBytes(512, seed + 7));
+        f.put(FacePaletteOffset, test::randomBytes(PaletteSize, seed + 7));
     if (to > from)
         f.put(from, test::randomBytes(std::size_t(to - from), seed));
     f.size = to;  // also cuts the face palette short where `to` lies inside it
@@ -59,6 +77,7 @@ TEST_F(DecoderTest, CompleteRandomRecordsMatchTheReference)
             f.save(path);
             const Pixels got = decode(genre, base, path);
             ASSERT_EQ(got, reference(genre, f, base)) << genre << " seed " << seed;
+            ASSERT_EQ(decodeInMemory(genre, f, base), got) << genre << " seed " << seed;
             for (const auto pixel : got)
                 ASSERT_EQ(pixel & 0x8000, 0);
         }
@@ -66,7 +85,7 @@ TEST_F(DecoderTest, CompleteRandomRecordsMatchTheReference)
 
 TEST_F(DecoderTest, BattleSceneEqualsItsTileAndCellPasses)
 {
-    for (const std::int64_t cut : {std::int64_t{72196}, std::int64_t{70000}, std::int64_t{71684 + 300}}) {
+    for (const std::int64_t cut : {std::int64_t{BattleRecordSize}, std::int64_t{70000}, std::int64_t{BattlePaletteOffset + 300}}) {
         const std::int64_t base = 8192;
         const SparseFile f = randomFile(gnBattleScene, 0, base + cut, std::uint32_t(cut));
         f.save(path);
@@ -85,40 +104,47 @@ void PrintTo(const Cut &cut, std::ostream *os) { *os << "genre " << cut.genre <<
 
 class TruncatedTest : public DecoderTest, public ::testing::WithParamInterface<Cut> {};
 
+// Through the decoder on the file, and through the core on the bytes one read delivers.
 TEST_P(TruncatedTest, KeepsFullSizeAndRepeatsTheLastLineRead)
 {
     const Cut cut = GetParam();
     const std::int64_t base = baseFor(cut.genre);
-    const SparseFile f = randomFile(cut.genre, base - 640, base + cut.end, std::uint32_t(cut.end + 11));
+    const SparseFile f = randomFile(cut.genre, base - BromideLineSize, base + cut.end, std::uint32_t(cut.end + 11));
     f.save(path);
-    EXPECT_EQ(decode(cut.genre, base, path), reference(cut.genre, f, base));
+    const Pixels expected = reference(cut.genre, f, base);
+    EXPECT_EQ(decode(cut.genre, base, path), expected);
+    EXPECT_EQ(decodeInMemory(cut.genre, f, base), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cuts, TruncatedTest,
     ::testing::Values(Cut{gnBromide, 0, "at base"}, Cut{gnBromide, 1, "in the first row"},
-                      Cut{gnBromide, 640 * 5, "at a row end"}, Cut{gnBromide, 640 * 5 + 77, "inside a row"},
-                      Cut{gnBromide, 286079, "one byte short"}, Cut{gnBromide, -300, "base past the end"},
-                      Cut{gnBattleScene, 0, "at base"}, Cut{gnBattleScene, 8 * 9, "at a tile line end"},
-                      Cut{gnBattleScene, 8 * 100 + 3, "inside a tile line"}, Cut{gnBattleScene, 71680, "before the gap"},
-                      Cut{gnBattleScene, 71682, "in the gap"}, Cut{gnBattleScene, 71684 + 101, "inside the palette"},
-                      Cut{gnBattleScene, 72195, "one byte short"}, Cut{gnBattleScene, -1, "base past the end"},
-                      Cut{gnCharacter, 0, "at base"}, Cut{gnCharacter, 48 * 7, "at a row end"},
-                      Cut{gnCharacter, 48 * 7 + 5, "inside a row"}, Cut{gnCharacter, 2303, "one byte short"},
+                      Cut{gnBromide, BromideLineSize * 5, "at a row end"},
+                      Cut{gnBromide, BromideLineSize * 5 + 77, "inside a row"},
+                      Cut{gnBromide, BromideRecordSize - 1, "one byte short"}, Cut{gnBromide, -300, "base past the end"},
+                      Cut{gnBattleScene, 0, "at base"}, Cut{gnBattleScene, TileSize * 9, "at a tile line end"},
+                      Cut{gnBattleScene, TileSize * 100 + 3, "inside a tile line"},
+                      Cut{gnBattleScene, BattleTilesSize, "before the gap"},
+                      Cut{gnBattleScene, BattleTilesSize + 2, "in the gap"},
+                      Cut{gnBattleScene, BattlePaletteOffset + 101, "inside the palette"},
+                      Cut{gnBattleScene, BattleRecordSize - 1, "one byte short"}, Cut{gnBattleScene, -1, "base past the end"},
+                      Cut{gnCharacter, 0, "at base"}, Cut{gnCharacter, FaceLineSize * 7, "at a row end"},
+                      Cut{gnCharacter, FaceLineSize * 7 + 5, "inside a row"},
+                      Cut{gnCharacter, FaceRecordSize - 1, "one byte short"},
                       Cut{gnCharacter, -51901436 + FacePaletteOffset + 200, "inside the face palette"}),
     [](const auto &info) { return testName(std::to_string(info.param.genre) + "_" + info.param.what); });
 
 TEST_F(DecoderTest, RowsAfterTheEndRepeatTheLastRowRead)
 {
     const std::int64_t base = 100;
-    SparseFile f = randomFile(gnBromide, 0, base + 640 * 3, 5);
+    SparseFile f = randomFile(gnBromide, 0, base + BromideLineSize * 3, 5);
     f.save(path);
     TBitmap picture;
     Decoder("100").run(gnBromide, picture, path);
-    ASSERT_EQ(picture.Width(), 320);
-    ASSERT_EQ(picture.Height(), 447);
-    for (int y = 3; y < 447; ++y)
-        ASSERT_TRUE(std::equal(picture.ScanLine(y), picture.ScanLine(y) + 320, picture.ScanLine(2))) << y;
+    ASSERT_EQ(picture.Width(), BromideWidth);
+    ASSERT_EQ(picture.Height(), BromideHeight);
+    for (int y = 3; y < BromideHeight; ++y)
+        ASSERT_TRUE(std::equal(picture.ScanLine(y), picture.ScanLine(y) + BromideWidth, picture.ScanLine(2))) << y;
 }
 
 TEST_F(DecoderTest, EmptyFileGivesFullSizePictures)
@@ -176,14 +202,14 @@ TEST_F(DecoderTest, IndexBytesSelectPaletteWordsAndTheGapIsIgnored)
     const std::int64_t base = 512;
     for (const int v : {0, 255}) {
         SparseFile f;
-        f.put(base, std::vector<std::uint8_t>(71680, std::uint8_t(v)));
-        f.put(base + 71680, {0xFF, 0xFF, 0xFF, 0xFF});
-        auto palette = test::randomBytes(512, 9);
+        f.put(base, std::vector<std::uint8_t>(BattleTilesSize, std::uint8_t(v)));
+        f.put(base + BattleTilesSize, {0xFF, 0xFF, 0xFF, 0xFF});
+        auto palette = test::randomBytes(PaletteSize, 9);
         palette[2 * v] = 0x12;
         palette[2 * v + 1] = 0x34;
         f.put(base + BattlePaletteOffset, palette);
         f.save(path);
-        EXPECT_EQ(decode(gnBattleScene, base, path), Pixels(71680, 0x5224)) << v;
+        EXPECT_EQ(decode(gnBattleScene, base, path), Pixels(BattleTilesSize, 0x5224)) << v;
     }
 }
 
@@ -193,12 +219,14 @@ struct OpenFailure {
     bool white;
 };
 
-TEST_F(DecoderTest, FailedOpenLeavesThePictureAsDesignedAndNoFileOpen)
+TEST_F(DecoderTest, FailedOpenLeavesABromideUntouchedTheOthersWhiteAndNoFileOpen)
 {
-    const OpenFailure cases[] = {{gnBromide, 48, 48, false}, {gnBattleScene, 320, 224, true}, {gnCharacter, 48, 48, true}};
+    const OpenFailure cases[] = {{gnBromide, FaceWidth, FaceHeight, false},
+                                 {gnBattleScene, BattleWidth, BattleHeight, true},
+                                 {gnCharacter, FaceWidth, FaceHeight, true}};
     for (const auto &c : cases) {
         TBitmap picture;
-        preparePicture(picture, 48, 48);
+        preparePicture(picture, FaceWidth, FaceHeight);
         picture.ScanLine(10)[10] = 0x1234;  // the face on show before
         const Pixels before = pixelsOf(picture);
         const int files = openFiles();
@@ -246,4 +274,20 @@ TEST_F(DecoderTest, FailedLookupClosesTheFile)
     }
 }
 
+// The core on a stream of its own, at a catalogue position, with no catalogue
+// list and no DataPath; over a picture of another genre's size.
+TEST_F(DecoderTest, RecordAtAStreamPositionDecodesAsTheDecoderDoes)
+{
+    for (const TGenre genre : {gnBromide, gnBattleScene, gnCharacter}) {
+        const std::int64_t base = baseFor(genre) + 333;
+        const SparseFile f = randomFile(genre, 0, base + recordSize(genre) / 2, 21);
+        f.save(path);
+        TBitmap picture;
+        preparePicture(picture, genre == gnCharacter ? BromideWidth : FaceWidth, FaceHeight);
+        TFileStream stream(path);
+        decodeRecordAt(picture, stream, genre, base);
+        EXPECT_EQ(pixelsOf(picture), reference(genre, f, base)) << genre;
+        EXPECT_EQ(DataStream, nullptr);
+    }
+}
 }  // namespace

@@ -88,6 +88,15 @@ public:
                 value = data[std::size_t(p - start)];
         return value;
     }
+    // What one read of `count` bytes at `p` delivers: it stops at the end of
+    // the file, and a negative position delivers nothing.
+    std::vector<std::uint8_t> read(std::int64_t p, std::int64_t count) const
+    {
+        std::vector<std::uint8_t> out;
+        for (std::int64_t i = p; p >= 0 && i < p + count && at(i) >= 0; ++i)
+            out.push_back(std::uint8_t(at(i)));
+        return out;
+    }
     void save(const std::string &path) const
     {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -4,8 +4,10 @@
 // passes over work surfaces with rectangle copies.
 #pragma once
 
+#include "picture/catalogue.h"
 #include "picture/colour.h"
-#include "picture/decoders.h"
+#include "picture/decode.h"
+#include "picture/layout.h"
 #include "tests/support/files.h"
 #include "tests/support/pictures.h"
 
@@ -33,7 +35,7 @@ inline Lines lineReads(const SparseFile &f, std::int64_t position, int size, int
 // The 256 palette entries at `position` as 15-bit pixels, after one read.
 inline std::vector<std::uint16_t> paletteAt(const SparseFile &f, std::int64_t position)
 {
-    const auto bytes = lineReads(f, position, 512, 1)[0];
+    const auto bytes = lineReads(f, position, PaletteSize, 1)[0];
     std::vector<std::uint16_t> out;
     for (int v = 0; v < 256; ++v)
         out.push_back(ColorWordToPixel15(std::uint16_t(bytes[2 * v] * 256 + bytes[2 * v + 1])));
@@ -42,21 +44,21 @@ inline std::vector<std::uint16_t> paletteAt(const SparseFile &f, std::int64_t po
 
 inline Pixels referenceBromide(const SparseFile &f, std::int64_t base)
 {
-    const Lines rows = lineReads(f, base, 640, 447);
+    const Lines rows = lineReads(f, base, BromideLineSize, BromideHeight);
     Pixels out;
-    for (int y = 0; y < 447; ++y)
-        for (int x = 0; x < 320; ++x)
+    for (int y = 0; y < BromideHeight; ++y)
+        for (int x = 0; x < BromideWidth; ++x)
             out.push_back(ColorWordToPixel15(std::uint16_t(rows[y][2 * x] * 256 + rows[y][2 * x + 1])));
     return out;
 }
 
 inline Pixels referenceBattle(const SparseFile &f, std::int64_t base)
 {
-    const Lines lines = lineReads(f, base, 8, 8960);
+    const Lines lines = lineReads(f, base, TileSize, BattleTileLines);
     const auto palette = paletteAt(f, base + BattlePaletteOffset);
     Pixels out;
-    for (int y = 0; y < 224; ++y)
-        for (int x = 0; x < 320; ++x) {
+    for (int y = 0; y < BattleHeight; ++y)
+        for (int x = 0; x < BattleWidth; ++x) {
             const int c = 20 * (y / 16) + x / 16;
             const int t = 4 * c + 2 * ((y % 16) / 8) + (x % 16) / 8;
             const int o = 64 * t + 8 * (y % 8) + x % 8;
@@ -69,15 +71,15 @@ inline Pixels referenceBattle(const SparseFile &f, std::int64_t base)
 inline Pixels battleByStages(const SparseFile &f, std::int64_t base)
 {
     TBitmap tiles, cells, picture;
-    tiles.setWidth(8);
-    tiles.setHeight(8960);
-    cells.setWidth(16);
-    cells.setHeight(4480);
-    preparePicture(picture, 320, 224);
-    const Lines lines = lineReads(f, base, 8, 8960);
+    tiles.setWidth(TileSize);
+    tiles.setHeight(BattleTileLines);
+    cells.setWidth(CellSize);
+    cells.setHeight(BattleTileLines / 2);
+    preparePicture(picture, BattleWidth, BattleHeight);
+    const Lines lines = lineReads(f, base, TileSize, BattleTileLines);
     const auto palette = paletteAt(f, base + BattlePaletteOffset);
-    for (int r = 0; r < 8960; ++r)
-        for (int c = 0; c < 8; ++c)
+    for (int r = 0; r < BattleTileLines; ++r)
+        for (int c = 0; c < TileSize; ++c)
             tiles.ScanLine(r)[c] = palette[lines[r][c]];
     for (int i = 0, e = 0; i < 560; ++i)
         for (int j = 0; j < 2; ++j, ++e)
@@ -87,18 +89,18 @@ inline Pixels battleByStages(const SparseFile &f, std::int64_t base)
             picture.Canvas().CopyRect(TRect{16 * j, 16 * i, 16 * j + 16, 16 * i + 16}, cells.Canvas(),
                                       TRect{0, 16 * n, 16, 16 * n + 16});
     Pixels out;
-    for (int y = 0; y < 224; ++y)
-        out.insert(out.end(), picture.ScanLine(y), picture.ScanLine(y) + 320);
+    for (int y = 0; y < BattleHeight; ++y)
+        out.insert(out.end(), picture.ScanLine(y), picture.ScanLine(y) + BattleWidth);
     return out;
 }
 
 inline Pixels referenceFace(const SparseFile &f, std::int64_t base)
 {
     const auto palette = paletteAt(f, FacePaletteOffset);
-    const Lines rows = lineReads(f, base, 48, 48);
+    const Lines rows = lineReads(f, base, FaceLineSize, FaceHeight);
     Pixels out;
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 48; ++x)
+    for (int y = 0; y < FaceHeight; ++y)
+        for (int x = 0; x < FaceWidth; ++x)
             out.push_back(palette[rows[y][x]]);
     return out;
 }
@@ -112,19 +114,23 @@ inline Pixels reference(TGenre genre, const SparseFile &f, std::int64_t base)
     }
 }
 
-// Runs the genre's decoder on the data file at `path` with one catalogue entry.
-class Decoder {
-public:
-    explicit Decoder(std::string entry) : list_({std::move(entry)}) { list_.ItemIndex = 0; }
-    void run(TGenre genre, TBitmap &picture, const std::string &path)
-    {
-        DataPath = path;
-        drawGenre(picture, {&list_, &list_, &list_}, genre);
+// The decoding core on the record at `base` as one read delivers it, in a
+// buffer of exactly that size (the face palette too), so that a read past it
+// shows under AddressSanitizer.
+inline Pixels decodeInMemory(TGenre genre, const SparseFile &f, std::int64_t base)
+{
+    const std::vector<std::uint8_t> record = f.read(base, recordSize(genre));
+    TBitmap picture;
+    switch (genre) {
+    case gnBromide: decodeBromide(picture, record.data(), std::int64_t(record.size())); break;
+    case gnBattleScene: decodeBattleScene(picture, record.data(), std::int64_t(record.size())); break;
+    case gnCharacter: {
+        const std::vector<std::uint8_t> palette = f.read(FacePaletteOffset, PaletteSize);
+        decodeFace(picture, record.data(), std::int64_t(record.size()), palette.data(), std::int64_t(palette.size()));
+        break;
     }
-    CatalogueList &list() { return list_; }
-
-private:
-    CatalogueList list_;
-};
+    }
+    return pixelsOf(picture);
+}
 
 }  // namespace quillamet::test

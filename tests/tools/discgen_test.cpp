@@ -1,6 +1,8 @@
 // Every picture of the synthetic disc decodes to the picture it was drawn as.
 #include "picture/colour.h"
-#include "picture/decoders.h"
+#include "picture/catalogue.h"
+#include "picture/decode.h"
+#include "picture/filestream.h"
 #include "tools/discgen/discgen.h"
 #include "tests/support/files.h"
 #include "tests/support/tempdir.h"
@@ -40,20 +42,19 @@ TEST_F(SyntheticDisc, IsAFullSizeSparseFile)
 
 TEST_F(SyntheticDisc, EveryPictureDecodesToWhatWasDrawn)
 {
-    DataPath = *dir / "2";
+    TFileStream stream(*dir / "2");
     for (const TGenre genre : {gnBromide, gnBattleScene, gnCharacter}) {
-        CatalogueList list = makeCatalogueList(genre);
-        const TGenreBoxes boxes{&list, &list, &list};
+        const auto &positions = cataloguePositions(genre);
         TBitmap picture;
-        for (list.ItemIndex = 0; list.ItemIndex < list.Count(); ++list.ItemIndex) {
-            drawGenre(picture, boxes, genre);
-            const discgen::Picture drawn = discgen::makePicture(genre, list.ItemIndex + 1);
+        for (std::size_t i = 0; i < positions.size(); ++i) {
+            decodeRecordAt(picture, stream, genre, positions[i]);
+            const discgen::Picture drawn = discgen::makePicture(genre, int(i) + 1);
             ASSERT_EQ(picture.Width(), drawn.width);
             ASSERT_EQ(picture.Height(), drawn.height);
             for (int y = 0; y < drawn.height; ++y)
                 for (int x = 0; x < drawn.width; ++x)
                     ASSERT_EQ(picture.ScanLine(y)[x], ColorWordToPixel15(drawn.words[std::size_t(y) * drawn.width + x]))
-                        << genre << " #" << list.ItemIndex + 1 << " at " << x << ',' << y;
+                        << genre << " #" << i + 1 << " at " << x << ',' << y;
         }
     }
 }

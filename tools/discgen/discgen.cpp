@@ -1,7 +1,8 @@
 // Drawing and encoding the synthetic pictures.
 #include "tools/discgen/discgen.h"
 
-#include "picture/decoders.h"
+#include "picture/catalogue.h"
+#include "picture/layout.h"
 
 #include <cerrno>
 #include <cstring>
@@ -176,13 +177,15 @@ std::vector<std::uint8_t> encodeRecord(TGenre genre, const Picture &p)
         out = p.indices;
     } else {
         // Tile t covers the 8 x 8 block at quarter t mod 4 of cell t div 4.
-        for (int t = 0; t < 1120; ++t) {
-            const int cell = t / 4, left = 16 * (cell % 20) + 8 * (t % 2), top = 16 * (cell / 20) + 8 * (t % 4 / 2);
-            for (int line = 0; line < 8; ++line)
-                for (int i = 0; i < 8; ++i)
+        for (int t = 0; t < BattleTiles; ++t) {
+            const int cell = t / TilesPerCell, quarter = t % TilesPerCell;
+            const int left = CellSize * (cell % CellsAcross) + TileSize * (quarter % 2);
+            const int top = CellSize * (cell / CellsAcross) + TileSize * (quarter / 2);
+            for (int line = 0; line < TileSize; ++line)
+                for (int i = 0; i < TileSize; ++i)
                     out.push_back(p.indices[size_t(top + line) * p.width + left + i]);
         }
-        out.insert(out.end(), {0xDE, 0xAD, 0xBE, 0xEF});  // never read
+        out.insert(out.end(), {0xDE, 0xAD, 0xBE, 0xEF});  // the gap before the palette, never read
         for (const auto w : p.palette)
             putWord(out, w);
     }
