@@ -4,6 +4,7 @@
 // shows one line of Japanese text in the viewer's window font, which shows
 // what starting the font system alone costs.
 #include "bench/viewer_firstpaint.h"
+#include "picture/layout.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -17,7 +18,7 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
-    QPixmap picture(320, 447);
+    QPixmap picture(quillamet::BromideWidth, quillamet::BromideHeight);
     picture.fill(Qt::darkGreen);
     auto *label = new QLabel(&window);
     label->setPixmap(picture);

@@ -1,6 +1,7 @@
 // The export loop, its checks of the data file and the output folder.
 #include "cli/exportrun.h"
 
+#include "picture/catalogue.h"
 #include "picture/decode.h"
 #include "picture/layout.h"
 #include "picture/errors.h"

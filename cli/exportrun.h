@@ -3,7 +3,6 @@
 // export's writer. The saves run on a thread of their own beside the decoding.
 #pragma once
 
-#include "picture/catalogue.h"
 #include "cli/exportoptions.h"
 #include "picture/surface.h"
 

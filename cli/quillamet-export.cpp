@@ -1,5 +1,5 @@
 // quillamet-export: writes the pictures of a data file "2" into a folder as
-// BMP files (or PNG), with the viewer's decoders and its BMP writer.
+// BMP files (or PNG), with the decoding core and the BMP writer.
 #include "cli/exportoptions.h"
 #include "cli/exportrun.h"
 

@@ -27,7 +27,7 @@ void TBitmap::resize(int width, int height)
     } catch (const std::bad_alloc &) {
         throw EOutOfResources(msg::OutOfResources);
     }
-    // Keep the top-left part that both sizes share, as the platform's bitmap does.
+    // Resizing keeps the top-left part that both sizes share; new pixels are 0.
     const int rows = std::min(height, height_);
     const int columns = std::min(width, width_);
     for (int row = 0; row < rows && columns > 0; ++row)

@@ -29,7 +29,7 @@ GREY, RED, LIME, YELLOW, BLUE, FUCHSIA, AQUA, WHITE = range(8, 16)
 CLEAR = None
 
 
-# Shapes. Coordinates are in design units (the picture is `units` wide); a
+# Shapes. Coordinates are in drawing units (the picture is `units` wide); a
 # pixel takes the colour of the last shape that holds its centre.
 
 class Rect:

@@ -1,5 +1,5 @@
-// The save dialog on Qt's own file dialog, placed as the program places it:
-// centred across the screen, its top at a third of the free height.
+// The save dialog on Qt's own file dialog, centred across the screen with its
+// top at a third of the free height.
 #include "viewer/savedialog.h"
 
 #include <QDir>

@@ -86,9 +86,9 @@ TEST_P(BmpSizes, SizesFieldsAndCornersLieWhereTheFormatPutsThem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Genres, BmpSizes,
-                         testing::Values(SizeCase{"bromide", 320, 447, 286134, 285494},
-                                         SizeCase{"battle", 320, 224, 143414, 142774},
-                                         SizeCase{"face", 48, 48, 4662, 4566}),
+                         testing::Values(SizeCase{"bromide", BromideWidth, BromideHeight, 286134, 285494},
+                                         SizeCase{"battle", BattleWidth, BattleHeight, 143414, 142774},
+                                         SizeCase{"face", FaceWidth, FaceHeight, 4662, 4566}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Widths whose rows need filler: each row still starts on a 4-byte boundary.

@@ -2,6 +2,7 @@
 // places, fonts and menu, which item a double-click reaches, and where each
 // genre's picture lands in the frame.
 #include "tests/viewer/viewertest.h"
+#include "picture/layout.h"
 
 #include <QActionGroup>
 #include <QFontInfo>
@@ -332,8 +333,9 @@ TEST_P(LandingTest, PictureLandsUnscaledAndCentredInTheFrame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Genres, LandingTest,
-                         ::testing::Values(Landing{gnBromide, 0, 0, 320, 447}, Landing{gnBattleScene, 0, 111, 320, 224},
-                                           Landing{gnCharacter, 136, 199, 48, 48}),
+                         ::testing::Values(Landing{gnBromide, 0, 0, BromideWidth, BromideHeight},
+                                           Landing{gnBattleScene, 0, 111, BattleWidth, BattleHeight},
+                                           Landing{gnCharacter, 136, 199, FaceWidth, FaceHeight}),
                          [](const auto &info) { return std::to_string(int(info.param.genre)); });
 
 }  // namespace

@@ -2,6 +2,7 @@
 // answered by the test (viewertest.h): the bytes of the file, the name,
 // Cancel, and the failures, which show their message and lose nothing.
 #include "tests/viewer/viewertest.h"
+#include "picture/layout.h"
 
 #include <QApplication>
 #include <QFile>
@@ -84,9 +85,9 @@ struct GenreCase {
 TEST_F(SaveTest, SavesThePictureOnShowOfEachGenreAsItsBmp)
 {
     const GenreCase cases[] = {
-        {"bromide", &TMainForm::N1, gnBromide, 320, 447, 286134},
-        {"battle scene", &TMainForm::C1, gnBattleScene, 320, 224, 143414},
-        {"face", &TMainForm::C2, gnCharacter, 48, 48, 4662},
+        {"bromide", &TMainForm::N1, gnBromide, BromideWidth, BromideHeight, 286134},
+        {"battle scene", &TMainForm::C1, gnBattleScene, BattleWidth, BattleHeight, 143414},
+        {"face", &TMainForm::C2, gnCharacter, FaceWidth, FaceHeight, 4662},
     };
     start(addVolume(Root::Disc));
     for (const auto &c : cases) {
@@ -108,7 +109,7 @@ TEST_F(SaveTest, NameWithoutExtensionGetsBmp)
     start(addVolume(Root::Disc));
     answer(targetQ("picture"));
     doubleClickPicture();
-    EXPECT_EQ(readFile(target("picture.bmp")), bmpOf(320, 447, expectedPixels(gnBromide, 1)));
+    EXPECT_EQ(readFile(target("picture.bmp")), bmpOf(BromideWidth, BromideHeight, expectedPixels(gnBromide, 1)));
     EXPECT_FALSE(std::filesystem::exists(target("picture")));
     answer(targetQ("other.dat"));
     doubleClickPicture();
@@ -122,7 +123,7 @@ TEST_F(SaveTest, ReplacesAnExistingFileWithoutAQuestion)
     answer(targetQ("old.bmp"));
     doubleClickPicture();
     EXPECT_EQ(saveDialogs, 1);
-    EXPECT_EQ(readFile(target("old.bmp")), bmpOf(320, 447, expectedPixels(gnBromide, 1)));
+    EXPECT_EQ(readFile(target("old.bmp")), bmpOf(BromideWidth, BromideHeight, expectedPixels(gnBromide, 1)));
     EXPECT_TRUE(reports.empty());
 }
 
@@ -207,7 +208,7 @@ TEST_F(SaveTest, DoubleClickOnTheSplashTitleSavesNothing)
     EXPECT_EQ(saveDialogs, 0);
     doubleClickPicture();
     EXPECT_EQ(saveDialogs, 1);
-    EXPECT_EQ(readFile(target("x.bmp")), bmpOf(320, 447, expectedPixels(gnBromide, 2)));
+    EXPECT_EQ(readFile(target("x.bmp")), bmpOf(BromideWidth, BromideHeight, expectedPixels(gnBromide, 2)));
 }
 
 TEST_F(SaveTest, LastPictureCanBeSavedAfterTheDataFileWasLost)
