@@ -1,12 +1,23 @@
 // Quillamet's main block: the application object, its one window on the
-// system's volumes, and the event loop. The program reads no command line.
+// system's volumes, and the event loop. The one argument, SOURCE, names a
+// disc image or a folder for the window to start on.
 #include "viewer/application.h"
+#include "viewer/commandline.h"
 #include "viewer/main.h"
 #include "viewer/volumes.h"
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
     quillamet::TApplication Application(argc, argv);
+    const quillamet::CommandLine command = quillamet::parseCommandLine(Application.arguments());
+    std::fputs(command.out.toLocal8Bit().constData(), stdout);
+    std::fputs(command.err.toLocal8Bit().constData(), stderr);
+    if (command.exitCode)
+        return *command.exitCode;
     Application.CreateForm(quillamet::MainForm, quillamet::systemVolumes());
+    if (command.source)
+        quillamet::MainForm->setStartSource(*command.source);
     return Application.Run();
 }

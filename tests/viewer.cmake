@@ -6,11 +6,19 @@ if(TARGET quillamet_viewer)
   find_package(Qt6 REQUIRED COMPONENTS Test)
   quillamet_test(viewer_tests
     SOURCES viewer/viewertest.cpp viewer/layout_test.cpp viewer/controller_test.cpp viewer/probe_test.cpp
-            viewer/errorbox_test.cpp viewer/save_test.cpp
+            viewer/errorbox_test.cpp viewer/save_test.cpp viewer/source_test.cpp
+            viewer/commandline_test.cpp
     LIBS quillamet_viewer quillamet_discgen Qt6::Test)
 
   quillamet_test(drives_tests
     SOURCES viewer/volumes_test.cpp viewer/drivecombobox_test.cpp viewer/resources_test.cpp
     LIBS quillamet_viewer Qt6::Test)
   target_compile_definitions(drives_tests PRIVATE QUILLAMET_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources")
+endif()
+
+# The desktop entry as desktop environments read it.
+find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
+if(DESKTOP_FILE_VALIDATE)
+  add_test(NAME desktop_entry_valid
+    COMMAND ${DESKTOP_FILE_VALIDATE} ${PROJECT_SOURCE_DIR}/resources/io.github.quillamet.Quillamet.desktop)
 endif()

@@ -20,6 +20,7 @@ namespace {
 
 constexpr int RootRole = Qt::UserRole;
 constexpr int TypeRole = Qt::UserRole + 1;
+constexpr int SourceRole = Qt::UserRole + 2;  // a disc source, not a volume
 
 const char *glyphPath(VolumeType type)
 {
@@ -69,6 +70,11 @@ QString TDriveComboBox::Drive() const
     return currentIndex() < 0 ? QString() : currentData(RootRole).toString();
 }
 
+TDriveComboBox::Key TDriveComboBox::currentKey() const
+{
+    return {Drive(), currentIndex() >= 0 && currentData(SourceRole).toBool()};
+}
+
 void TDriveComboBox::start(const QString &dir)
 {
     fill({});
@@ -86,9 +92,33 @@ void TDriveComboBox::start(const QString &dir)
     emit OnChange();
 }
 
+void TDriveComboBox::start(const DiscSource &source)
+{
+    fill({});
+    pickSource(source);
+}
+
+void TDriveComboBox::pickSource(const DiscSource &source)
+{
+    addSource(source);
+    fill({source.path, true});
+    emit OnChange();
+}
+
+void TDriveComboBox::addSource(const DiscSource &source)
+{
+    for (DiscSource &known : discSources_) {
+        if (known.path == source.path) {
+            known = source;
+            return;
+        }
+    }
+    discSources_.append(source);
+}
+
 void TDriveComboBox::showPopup()
 {
-    fill(Drive());
+    fill(currentKey());
     // Mount points are long beside the list's 145 pixels: the open list is as
     // wide as its longest entry, so that each can be read whole.
     view()->setMinimumWidth(view()->sizeHintForColumn(0) + 2 * view()->frameWidth());
@@ -114,28 +144,46 @@ void TDriveComboBox::focusInEvent(QFocusEvent *event)
     // Focus comes back from the popup while a pick in it is still being
     // delivered: the entries must stay as they are until it is.
     if (event->reason() != Qt::PopupFocusReason)
-        fill(Drive());
+        fill(currentKey());
     QComboBox::focusInEvent(event);
 }
 
-void TDriveComboBox::fill(const QString &selected)
+void TDriveComboBox::fill(const Key &selected)
 {
-    const QList<Volume> volumes = source_->volumes();
+    // The disc sources stand for the disc itself: they show the CD-ROM glyph.
+    struct Entry {
+        Key key;
+        VolumeType type;
+        QString text;
+    };
+    QList<Entry> entries;
+    for (const Volume &volume : source_->volumes())
+        entries.append({{volume.root, false}, volume.type, entryText(volume)});
+    for (const DiscSource &disc : discSources_)
+        entries.append({{disc.path, true}, VolumeType::CdRom, disc.text});
+
     const QSignalBlocker blocker(this);
-    bool same = volumes.size() == count();
+    bool same = entries.size() == count();
     for (int i = 0; same && i < count(); ++i) {
-        same = itemData(i, RootRole).toString() == volumes[i].root
-               && itemData(i, TypeRole).toInt() == static_cast<int>(volumes[i].type)
-               && itemText(i) == entryText(volumes[i]);
+        same = itemData(i, RootRole).toString() == entries[i].key.root
+               && itemData(i, SourceRole).toBool() == entries[i].key.source
+               && itemData(i, TypeRole).toInt() == static_cast<int>(entries[i].type)
+               && itemText(i) == entries[i].text;
     }
     if (!same) {
         clear();
-        for (const Volume &volume : volumes) {
-            addItem(glyphs_[static_cast<std::size_t>(volume.type)], entryText(volume), volume.root);
-            setItemData(count() - 1, static_cast<int>(volume.type), TypeRole);
+        for (const Entry &entry : entries) {
+            addItem(glyphs_[static_cast<std::size_t>(entry.type)], entry.text, entry.key.root);
+            setItemData(count() - 1, static_cast<int>(entry.type), TypeRole);
+            setItemData(count() - 1, entry.key.source, SourceRole);
         }
     }
-    setCurrentIndex(selected.isEmpty() ? -1 : findData(selected, RootRole));
+    int index = -1;
+    for (int i = 0; !selected.root.isEmpty() && i < count() && index < 0; ++i) {
+        if (itemData(i, RootRole).toString() == selected.root && itemData(i, SourceRole).toBool() == selected.source)
+            index = i;
+    }
+    setCurrentIndex(index);
 }
 
 }  // namespace quillamet

@@ -1,8 +1,11 @@
 // TDriveComboBox: the drop-down list of mounted volumes at the bottom of the
-// window, each entry with its type's glyph. It reports OnChange once at
-// start-up and once for every pick, also a pick of the entry already chosen.
+// window, each entry with its type's glyph, followed by the disc sources
+// (images and folders) that the user named or dropped. It reports OnChange
+// once at start-up and once for every pick, also a pick of the entry already
+// chosen.
 #pragma once
 
+#include "viewer/discsource.h"
 #include "viewer/volumes.h"
 
 #include <QComboBox>
@@ -18,12 +21,21 @@ class TDriveComboBox : public QComboBox {
 public:
     TDriveComboBox(std::unique_ptr<VolumeSource> source, QWidget *parent);
 
-    // The root of the selected volume; empty when none is selected.
+    // The root of the selected volume, or the path of the selected disc
+    // source; empty when none is selected.
     QString Drive() const;
 
     // Lists the volumes, selects the one that holds dir (the deepest root that
     // contains it), then reports OnChange once, also when none holds it.
     void start(const QString &dir);
+    // Lists the volumes and the source, selects the source, then reports
+    // OnChange once.
+    void start(const DiscSource &source);
+
+    // A pick of the source: its entry is added after the volumes (or, when
+    // its path is listed already, brought up to date) and selected, and
+    // OnChange reported once.
+    void pickSource(const DiscSource &source);
 
     // Opening the list reads the volumes again, so that a disc mounted after
     // start-up can be picked; the selected volume stays selected.
@@ -38,11 +50,19 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
 
 private:
-    // Rebuilds the entries from the source and selects the one whose root is
-    // `selected` (none when it is gone), signalling nothing.
-    void fill(const QString &selected);
+    // What an entry stands for: a volume's root, or a disc source's path.
+    struct Key {
+        QString root;
+        bool source = false;
+    };
+    Key currentKey() const;
+    // Rebuilds the entries from the volumes and the disc sources and selects
+    // the one of `selected` (none when it is gone), signalling nothing.
+    void fill(const Key &selected);
+    void addSource(const DiscSource &source);
 
     std::unique_ptr<VolumeSource> source_;
+    QList<DiscSource> discSources_;  // in the order they came
     std::array<QIcon, 5> glyphs_;  // by VolumeType
 };
 

@@ -6,6 +6,7 @@
 #include <QActionGroup>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -94,6 +95,7 @@ TMainForm::TMainForm(std::unique_ptr<VolumeSource> source, QWidget *parent)
     buildControls(std::move(source));
     buildMenu();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    setAcceptDrops(true);
     bindEvents();
     guarded(&TMainForm::FormCreate);
 }
@@ -192,12 +194,22 @@ void TMainForm::setVisible(bool visible)
         // known. An error of this first probe goes to the standard error box
         // like any other, and the window then opens as the probe left it.
         centreOnScreen();
-        runGuarded(report_, [this] { DriveComboBox1->start(QDir::currentPath()); });
+        runGuarded(report_, [this] {
+            if (startSource_.isEmpty())
+                DriveComboBox1->start(QDir::currentPath());
+            else
+                DriveComboBox1->start(discSource(startSource_));
+        });
         QMainWindow::setVisible(true);
         centreOnScreen();
         return;
     }
     QMainWindow::setVisible(visible);
+}
+
+void TMainForm::setStartSource(const QString &path)
+{
+    startSource_ = QFileInfo(path).absoluteFilePath();
 }
 
 void TMainForm::centreOnScreen()

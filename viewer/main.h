@@ -5,7 +5,8 @@
 // and G1, and the panel mode in the visibility of the items in Panel1.
 //
 // main.cpp builds the window; controller.cpp holds the handlers that view
-// pictures, probe.cpp the drive list's data-file probe.
+// pictures, probe.cpp the drive list's data-file probe, drop.cpp the drops of
+// disc images and folders.
 #pragma once
 
 #include "viewer/drivecombobox.h"
@@ -47,6 +48,10 @@ public:
     // volume of the current directory (which runs the probe) and the window is
     // centred on its screen, before it appears.
     void setVisible(bool visible) override;
+    // Given a disc image or a folder (the command line's SOURCE) before it is
+    // first made visible, the drive list starts on that source's entry
+    // instead. A relative path is taken from the current directory now.
+    void setStartSource(const QString &path);
 
     // The controls, in creation order. The form owns them all.
     std::unique_ptr<TSaveDialog> SaveDialog1;
@@ -102,6 +107,10 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    // A disc image or a folder dropped on the window is picked as its entry
+    // in the drive list.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void buildControls(std::unique_ptr<VolumeSource> source);
@@ -125,6 +134,7 @@ private:
     TGenreBoxes GenreBoxes{};
     ErrorReport report_;
     bool shownBefore_ = false;
+    QString startSource_;
 };
 
 // The program's window, created by the main block.

@@ -177,16 +177,6 @@ QHash<QString, QString> labelsByDevice(const QString &byLabel)
     return labels;
 }
 
-// Only A to Z: labels may hold Japanese text, which has no case to change.
-QString lowerAscii(QString text)
-{
-    for (QChar &c : text) {
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    }
-    return text;
-}
-
 class SystemVolumeSource : public VolumeSource {
 public:
     QList<Volume> volumes() override
@@ -199,6 +189,15 @@ public:
 };
 
 }  // namespace
+
+QString lowerAscii(QString text)
+{
+    for (QChar &c : text) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return text;
+}
 
 QString entryText(const Volume &volume)
 {

@@ -25,6 +25,10 @@ struct Volume {
 // one its root alone.
 QString entryText(const Volume &volume);
 
+// Labels and volume ids as listed: only A to Z lower-cased, since they may
+// hold Japanese text, which has no case to change.
+QString lowerAscii(QString text);
+
 class VolumeSource {
 public:
     virtual ~VolumeSource() = default;

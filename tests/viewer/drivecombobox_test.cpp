@@ -286,5 +286,66 @@ TEST_F(DriveList, APickInTheOpenListIsNotLostToAChangeOfVolumes)
     EXPECT_EQ(combo->Drive(), "/media/alice/DISC");
 }
 
+// Disc sources: entries after the volumes with the CD-ROM glyph, kept when
+// the list is read again, one entry per path, distinct from a volume that
+// has the same root.
+TEST_F(DriveList, ASourceIsListedAfterTheVolumesAndStartsSelected)
+{
+    combo->start(DiscSource{"/home/u/game.cue", "game.cue [disc]", true});
+    EXPECT_EQ(changes->count(), 1);
+    ASSERT_EQ(combo->count(), 5);
+    EXPECT_EQ(combo->currentIndex(), 4);
+    EXPECT_EQ(combo->currentText(), "game.cue [disc]");
+    EXPECT_EQ(combo->Drive(), "/home/u/game.cue");
+    const QImage glyph = combo->itemIcon(4).pixmap(16, 16).toImage();
+    EXPECT_EQ(glyph, QImage(":/resources/glyphs/cdrom.png").convertToFormat(glyph.format()));
+}
+
+TEST_F(DriveList, SourcesStayWhenTheListIsReadAgain)
+{
+    showFocused();
+    combo->start("/");
+    combo->pickSource({"/srv/disc", "/srv/disc", true});
+    combo->pickSource({"/home/u/game.iso", "game.iso [disc]", true});
+    EXPECT_EQ(changes->count(), 3);
+    volumes->list.insert(1, {"/boot", VolumeType::Fixed, "", ""});
+    combo->showPopup();
+    combo->hidePopup();
+    ASSERT_EQ(combo->count(), 7);
+    EXPECT_EQ(combo->itemText(5), "/srv/disc");
+    EXPECT_EQ(combo->itemText(6), "game.iso [disc]");
+    EXPECT_EQ(combo->currentIndex(), 6);
+    openListAndPress(Qt::Key_Up);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    EXPECT_EQ(combo->Drive(), "/srv/disc");
+    EXPECT_EQ(changes->count(), 4);
+}
+
+TEST_F(DriveList, APathPickedAgainKeepsItsOneEntryWithItsNewText)
+{
+    combo->start("/");
+    combo->pickSource({"/home/u/game.cue", "game.cue []", false});
+    combo->start("/");
+    combo->pickSource({"/home/u/game.cue", "game.cue [disc]", true});
+    EXPECT_EQ(combo->count(), 5);
+    EXPECT_EQ(combo->currentText(), "game.cue [disc]");
+    EXPECT_EQ(changes->count(), 4);
+}
+
+TEST_F(DriveList, ASourceAndAVolumeOfTheSameRootAreTwoEntries)
+{
+    combo->start(DiscSource{"/media/alice/DISC", "/media/alice/DISC", true});
+    ASSERT_EQ(combo->count(), 5);
+    EXPECT_EQ(combo->currentIndex(), 4);
+    combo->showPopup();
+    combo->hidePopup();
+    EXPECT_EQ(combo->currentIndex(), 4);
+    combo->start("/media/alice/DISC");
+    EXPECT_EQ(combo->currentIndex(), 1);
+    combo->showPopup();
+    combo->hidePopup();
+    EXPECT_EQ(combo->currentIndex(), 1);
+}
+
 }  // namespace
 }  // namespace quillamet

@@ -8,6 +8,9 @@
 
 #include <QAbstractItemView>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -151,18 +154,42 @@ void ViewerTest::TearDown()
     DataPath.clear();
 }
 
+namespace {
+
+void putDiscAt(const std::string &path)
+{
+    if (::link(discFile().c_str(), path.c_str()) != 0)
+        std::filesystem::copy_file(discFile(), path);
+}
+
+// Puts what root asks for under the name "2" of a folder.
+void makeRoot(Root root, const QString &folder)
+{
+    const std::string path = QFile::encodeName(folder + QStringLiteral("/2")).toStdString();
+    switch (root) {
+    case Root::Empty: break;
+    case Root::Disc: putDiscAt(path); break;
+    case Root::Folder: EXPECT_EQ(::mkdir(path.c_str(), 0755), 0); break;
+    case Root::Fifo: EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0); break;
+    }
+}
+
+}  // namespace
+
 int ViewerTest::addVolume(Root root, const QString &listedSuffix)
 {
     volumes_.push_back({std::make_unique<QTemporaryDir>(), listedSuffix});
     const int volume = int(volumes_.size()) - 1;
-    const std::string path = dataPathOf(volume);
-    switch (root) {
-    case Root::Empty: break;
-    case Root::Disc: putDisc(volume); break;
-    case Root::Folder: EXPECT_EQ(::mkdir(path.c_str(), 0755), 0); break;
-    case Root::Fifo: EXPECT_EQ(::mkfifo(path.c_str(), 0644), 0); break;
-    }
+    makeRoot(root, folderOf(volume));
     return volume;
+}
+
+QString ViewerTest::addFolder(Root root)
+{
+    folders_.push_back(std::make_unique<QTemporaryDir>());
+    const QString folder = folders_.back()->path();
+    makeRoot(root, folder);
+    return folder;
 }
 
 QString ViewerTest::folderOf(int volume) const
@@ -183,9 +210,7 @@ std::string ViewerTest::dataPathOf(int volume) const
 
 void ViewerTest::putDisc(int volume)
 {
-    const std::string path = dataPathOf(volume);
-    if (::link(discFile().c_str(), path.c_str()) != 0)
-        std::filesystem::copy_file(discFile(), path);
+    putDiscAt(dataPathOf(volume));
 }
 
 void ViewerTest::removeDisc(int volume)
@@ -260,12 +285,43 @@ TMainForm &ViewerTest::activate()
 
 void ViewerTest::pick(int volume)
 {
+    pickEntry(entryText(testVolume(volumeRoot(volume))));
+}
+
+void ViewerTest::pickEntry(const QString &text)
+{
     TDriveComboBox *list = form().DriveComboBox1;
     list->showPopup();
-    const int entry = list->findText(entryText(testVolume(volumeRoot(volume))));
-    ASSERT_GE(entry, 0) << "no entry for volume " << volume;
+    const int entry = list->findText(text);
+    ASSERT_GE(entry, 0) << "no entry " << text.toStdString();
     list->view()->setCurrentIndex(list->model()->index(entry, 0));
     QTest::keyClick(list->view(), Qt::Key_Return);
+}
+
+QStringList ViewerTest::entries()
+{
+    QStringList texts;
+    for (int i = 0; i < form_->DriveComboBox1->count(); ++i)
+        texts.append(form_->DriveComboBox1->itemText(i));
+    return texts;
+}
+
+std::optional<Qt::DropAction> ViewerTest::drop(const QList<QUrl> &urls, Qt::DropActions actions)
+{
+    // Sent to the window as the window system sends it, so that it reaches
+    // the widget that takes drops at that point.
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = form_->Panel1->mapTo(form_.get(), centreOf(form_->Image1));
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form_->windowHandle(), &enter);
+    if (!enter.isAccepted())
+        return std::nullopt;
+    QDropEvent dropped(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form_->windowHandle(), &dropped);
+    if (!dropped.isAccepted())
+        return std::nullopt;
+    return dropped.dropAction();
 }
 
 void ViewerTest::choose(QAction *item)

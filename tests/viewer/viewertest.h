@@ -13,7 +13,9 @@
 #include "tests/support/pictures.h"
 
 #include <QImage>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <csignal>
 
@@ -90,6 +92,8 @@ protected:
     // A new volume whose root holds what is asked; returns its index. The
     // drive list shows its root with listedSuffix added.
     int addVolume(Root root, const QString &listedSuffix = {});
+    // A new folder on no listed volume that holds what is asked; its path.
+    QString addFolder(Root root);
     // The root as the drive list has it.
     QString volumeRoot(int volume) const;
     std::string dataPathOf(int volume) const;
@@ -109,6 +113,15 @@ protected:
     // up; then ">" draws bromide 2 beneath the splash. False when the file
     // system grants no lease to hold the file with.
     bool startWithSplashOverBromide2();
+    // Starts the window as the main block does when given SOURCE, from the
+    // root of the given volume.
+    TMainForm &startOn(const QString &source, int volume = -1)
+    {
+        create();
+        form_->setStartSource(source);
+        show(volume);
+        return activate();
+    }
     // The three steps of start.
     void create();
     void show(int volume);
@@ -116,6 +129,16 @@ protected:
     // A pick of the volume's entry in the drive list, as with the keyboard
     // in its open list; also a pick of the entry already selected.
     void pick(int volume);
+    // The same pick of the entry with the given text.
+    void pickEntry(const QString &text);
+    // The texts of the drive list's entries, and of the one selected.
+    QStringList entries();
+    QString selectedEntry() { return form_->DriveComboBox1->currentText(); }
+    // A drop of the urls on the picture frame, as a file manager makes it,
+    // offering the actions; what the window took it as, nothing when it
+    // refused it while dragged or when dropped.
+    std::optional<Qt::DropAction> drop(const QList<QUrl> &urls,
+                                       Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction);
 
     // ">" and "<" clicked; a genre or menu item chosen, as the user can:
     // only while its menu is enabled.
@@ -149,6 +172,7 @@ private:
     QString folderOf(int volume) const;
 
     std::vector<TestVolume> volumes_;
+    std::vector<std::unique_ptr<QTemporaryDir>> folders_;
     QTemporaryDir elsewhere_;
     std::unique_ptr<TMainForm> form_;
 };

@@ -1,0 +1,194 @@
+// Disc sources in the window: the folder or image the program is started
+// with, and those dropped on the window, each an entry of its own in the
+// drive list that is selected and probed; picking away and back; drops that
+// are refused.
+#include "tests/viewer/viewertest.h"
+
+#include "viewer/discsource.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace quillamet;
+using namespace quillamet::test;
+
+namespace {
+
+class SourceTest : public ViewerTest {
+protected:
+    static std::string dataPathIn(const QString &source)
+    {
+        return QFile::encodeName(source + QStringLiteral("/2")).toStdString();
+    }
+    static QImage cdromGlyph()
+    {
+        return QImage(QStringLiteral(":/resources/glyphs/cdrom.png")).convertToFormat(QImage::Format_ARGB32);
+    }
+    QImage selectedGlyph()
+    {
+        TDriveComboBox *list = form().DriveComboBox1;
+        return list->itemIcon(list->currentIndex()).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    }
+    // The window shows bromide 1 from the data file in source.
+    void expectFirstBromideFrom(const QString &source)
+    {
+        EXPECT_EQ(DataPath, dataPathIn(source));
+        EXPECT_EQ(counter(), QStringLiteral("1/15"));
+        EXPECT_EQ(dataAvailable(form()), DataAvailable::Yes);
+        EXPECT_EQ(panelMode(form()), PanelMode::Picture);
+        EXPECT_EQ(pixelsOf(form().Image1->Bitmap()), expectedPixels(gnBromide, 1));
+        EXPECT_TRUE(reports.empty());
+    }
+};
+
+TEST_F(SourceTest, StartedOnAFolderItIsListedAfterTheVolumesSelectedAndProbed)
+{
+    // The current directory lies on a volume with a disc: the source wins.
+    const int volume = addVolume(Root::Disc);
+    const QString folder = addFolder(Root::Disc);
+    startOn(folder, volume);
+    EXPECT_EQ(entries(), QStringList({entryText({volumeRoot(volume), VolumeType::Fixed, "test", {}}), folder}));
+    EXPECT_EQ(selectedEntry(), folder);
+    EXPECT_EQ(selectedGlyph(), cdromGlyph());
+    expectFirstBromideFrom(folder);
+}
+
+TEST_F(SourceTest, ARelativeSourceIsTakenFromTheCurrentDirectory)
+{
+    const QString folder = addFolder(Root::Disc);
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(QFileInfo(folder).path());
+    create();
+    form().setStartSource(QFileInfo(folder).fileName() + QStringLiteral("/."));
+    QDir::setCurrent(previous);
+    form().show();
+    activate();
+    EXPECT_EQ(selectedEntry(), folder);
+    expectFirstBromideFrom(folder);
+}
+
+// Sources that hold no data file: listed and selected all the same, the
+// probe finds nothing, as on a drive without a disc.
+struct NoDataCase {
+    const char *name;
+    Root root;           // for a folder
+    const char *file;    // instead of a folder, a file of that name in one ("" for none)
+    bool exists = true;  // false: the path is not there at all
+};
+
+void PrintTo(const NoDataCase &c, std::ostream *os) { *os << c.name; }
+
+class NoDataSourceTest : public SourceTest, public ::testing::WithParamInterface<NoDataCase> {};
+
+TEST_P(NoDataSourceTest, IsListedAndSelectedAndTheSplashStays)
+{
+    const NoDataCase &c = GetParam();
+    QString path = addFolder(c.root);
+    QString text = path;
+    if (*c.file) {
+        path += QLatin1Char('/') + QLatin1String(c.file);
+        if (c.exists) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("not a disc image");
+        }
+        text = QLatin1String(c.file) + QStringLiteral(" []");
+    }
+    startOn(path, addVolume(Root::Disc));
+    EXPECT_EQ(selectedEntry(), text);
+    EXPECT_EQ(selectedGlyph(), cdromGlyph());
+    EXPECT_EQ(dataAvailable(form()), DataAvailable::No);
+    EXPECT_EQ(panelMode(form()), PanelMode::Splash);
+    EXPECT_EQ(counter(), QString());
+    EXPECT_EQ(DataPath, std::string());
+    EXPECT_TRUE(reports.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, NoDataSourceTest, ::testing::Values(
+    NoDataCase{"EmptyFolder", Root::Empty, ""},
+    NoDataCase{"FolderNamed2", Root::Folder, ""},
+    NoDataCase{"FifoNamed2", Root::Fifo, ""},
+    NoDataCase{"MissingImage", Root::Empty, "game.cue", false},
+    NoDataCase{"NotAnImage", Root::Empty, "notes.iso"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Away to a volume and back to the source; the drive list, read again each
+// time it opens, keeps the source's entry, also when the volumes change.
+TEST_F(SourceTest, PickingAVolumeAndTheSourceAgainReadsEachInTurn)
+{
+    const QString folder = addFolder(Root::Disc);
+    const int volume = addVolume(Root::Disc);
+    startOn(folder);
+    next();
+    next();
+    pick(volume);
+    EXPECT_EQ(DataPath, dataPathOf(volume));
+    EXPECT_EQ(counter(), QStringLiteral("3/15"));
+    addVolume(Root::Empty);
+    pickEntry(folder);
+    EXPECT_EQ(DataPath, dataPathIn(folder));
+    EXPECT_EQ(selectedEntry(), folder);
+    EXPECT_EQ(entries().size(), 3);
+    EXPECT_EQ(entries().back(), folder);
+    EXPECT_EQ(pixelsOf(form().Image1->Bitmap()), expectedPixels(gnBromide, 3));
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(SourceTest, ARedrawThatFailsReportsTheSourcesPath)
+{
+    const QString folder = addFolder(Root::Disc);
+    const HeldFile held(dataPathIn(folder));
+    if (!held.held())
+        GTEST_SKIP() << "no lease on this file system";
+    startOn(folder);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports.front().text,
+              QStringLiteral("ﾌｧｲﾙ ") + QString::fromStdString(dataPathIn(folder)) + QStringLiteral(" は開けません."));
+}
+
+TEST_F(SourceTest, ADroppedFolderIsAddedSelectedAndProbedAsAPick)
+{
+    const QString folder = addFolder(Root::Disc);
+    const int volume = addVolume(Root::Empty);
+    start(volume);
+    ASSERT_EQ(dataAvailable(form()), DataAvailable::No);
+    // Offered a move, the window takes a copy: the file manager must keep the source.
+    EXPECT_EQ(drop({QUrl::fromLocalFile(folder)}), Qt::CopyAction);
+    EXPECT_EQ(entries().size(), 2);
+    EXPECT_EQ(selectedEntry(), folder);
+    expectFirstBromideFrom(folder);
+
+    // Dropped again after a pick away: the same entry, chosen again.
+    pick(volume);
+    EXPECT_EQ(drop({QUrl::fromLocalFile(folder)}, Qt::LinkAction), Qt::LinkAction);
+    EXPECT_EQ(entries().size(), 2);
+    EXPECT_EQ(selectedEntry(), folder);
+    EXPECT_EQ(dataAvailable(form()), DataAvailable::Yes);
+}
+
+TEST_F(SourceTest, ADropOfNoFolderOrImageIsRefusedAndChangesNothing)
+{
+    const QString folder = addFolder(Root::Disc);
+    const QString other = addFolder(Root::Disc);
+    const QString text = folder + QStringLiteral("/notes.txt");
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a disc image");
+    file.close();
+    const int disc = addVolume(Root::Disc);
+    start(disc);
+    const QStringList before = entries();
+    const QList<QList<QUrl>> refused = {
+        {QUrl::fromLocalFile(text)},
+        {QUrl::fromLocalFile(folder + QStringLiteral("/gone.iso"))},
+        {QUrl(QStringLiteral("https://example.com/game.iso"))},
+        {QUrl::fromLocalFile(folder), QUrl::fromLocalFile(other)},
+        {}};
+    for (const QList<QUrl> &urls : refused)
+        EXPECT_EQ(drop(urls), std::nullopt) << QUrl::toStringList(urls).join(' ').toStdString();
+    EXPECT_EQ(drop({QUrl::fromLocalFile(folder)}, Qt::MoveAction), std::nullopt);
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(DataPath, dataPathOf(disc));
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+// A disc source: a disc image or a folder that the user names on the command
+// line or drops on the window, listed in the drive list as an entry of its
+// own. Its data file is looked for at its path followed by "/2": inside the
+// image, or in the folder.
+#pragma once
+
+#include <QString>
+
+namespace quillamet {
+
+struct DiscSource {
+    QString path;           // absolute and clean
+    QString text;           // the drive list's text for it
+    bool readable = false;  // a folder, or an image whose file system can be read
+};
+
+// The source at path (relative paths are taken from the current directory).
+// An image reads "game.cue [volume id]", the id lower-cased A to Z as labels
+// are; a folder reads as its path, as a volume reads as its root; anything
+// else reads "name []", as a drive without a disc shows empty brackets.
+DiscSource discSource(const QString &path);
+
+}  // namespace quillamet
