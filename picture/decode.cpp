@@ -6,8 +6,8 @@
 // + (x mod 16) div 8 of cell c = 20(y div 16) + x div 16.
 #include "picture/decode.h"
 
-#include "picture/colour.h"
 #include "picture/layout.h"
+#include "picture/pixelkernels.h"
 #include "picture/reading.h"
 
 #include <algorithm>
@@ -50,12 +50,9 @@ void decodeBromide(TBitmap &picture, const std::uint8_t *record, std::int64_t de
     std::unique_ptr<std::uint8_t[]> storage;
     const std::uint8_t *lines = wholeLines(record, delivered, BromideLineSize, BromideHeight, storage);
     sizePicture(picture, BromideWidth, BromideHeight);
-    for (int y = 0; y < BromideHeight; ++y) {
-        std::uint16_t *row = picture.ScanLine(y);
-        const std::uint8_t *words = lines + std::size_t(y) * BromideLineSize;
-        for (int x = 0; x < BromideWidth; ++x)
-            row[x] = ColorWordToPixel15(colorWordAt(words + ColorWordSize * x));
-    }
+    const auto convert = pixelKernels().colorWordsToPixels15;
+    for (int y = 0; y < BromideHeight; ++y)
+        convert(lines + std::size_t(y) * BromideLineSize, BromideWidth, picture.ScanLine(y));
 }
 
 void decodeBattleScene(TBitmap &picture, const std::uint8_t *record, std::int64_t delivered)
@@ -71,9 +68,7 @@ void decodeBattleScene(TBitmap &picture, const std::uint8_t *record, std::int64_
         const std::uint8_t *lineInTile = tiles + TileSize * (y % TileSize);
         for (int x = 0; x < BattleWidth; x += TileSize) {
             const int tile = firstTile + TilesPerCell * (x / CellSize) + (x % CellSize) / TileSize;
-            const std::uint8_t *line = lineInTile + TileBytes * tile;
-            for (int i = 0; i < TileSize; ++i)
-                row[x + i] = palette[line[i]];
+            lookupPixels(lineInTile + TileBytes * tile, TileSize, palette.data(), row + x);
         }
     }
 }
@@ -85,12 +80,8 @@ void decodeFace(TBitmap &picture, const std::uint8_t *record, std::int64_t deliv
     std::unique_ptr<std::uint8_t[]> storage;
     const std::uint8_t *lines = wholeLines(record, delivered, FaceLineSize, FaceHeight, storage);
     sizePicture(picture, FaceWidth, FaceHeight);
-    for (int y = 0; y < FaceHeight; ++y) {
-        std::uint16_t *row = picture.ScanLine(y);
-        const std::uint8_t *line = lines + y * FaceLineSize;
-        for (int x = 0; x < FaceWidth; ++x)
-            row[x] = colours[line[x]];
-    }
+    for (int y = 0; y < FaceHeight; ++y)
+        lookupPixels(lines + y * FaceLineSize, FaceWidth, colours.data(), picture.ScanLine(y));
 }
 
 void decodeRecordAt(TBitmap &picture, TFileStream &stream, TGenre genre, std::int64_t position)

@@ -1,8 +1,8 @@
 // Records as read, the short-line rule and palettes.
 #include "picture/reading.h"
 
-#include "picture/colour.h"
 #include "picture/layout.h"
+#include "picture/pixelkernels.h"
 
 #include <algorithm>
 #include <cstring>
@@ -40,8 +40,7 @@ Palette15 paletteFromWords(const std::uint8_t *words, std::int64_t delivered)
     if (delivered > 0)
         std::memcpy(bytes, words, static_cast<size_t>(std::min<std::int64_t>(delivered, PaletteSize)));
     Palette15 palette;
-    for (int v = 0; v < PaletteColours; ++v)
-        palette[v] = ColorWordToPixel15(colorWordAt(bytes + ColorWordSize * v));
+    pixelKernels().colorWordsToPixels15(bytes, palette.size(), palette.data());
     return palette;
 }
 

@@ -1,0 +1,48 @@
+// Conversions over runs of pixels: colour words to 15-bit pixels, 15-bit
+// pixels to the 32-bit format that screens paint, and palette lookups. The
+// conversions come in SSE2 and AVX2 builds beside a plain one; the processor
+// picks the set at run time, so no build needs flags for a newer processor.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quillamet {
+
+// One set of conversion kernels, built for one instruction set. Input and
+// output never overlap; any count and any alignment are accepted.
+struct PixelKernels {
+    const char *name;
+    // count colour words (2 bytes each, high byte first) to ColorWordToPixel15 of each.
+    void (*colorWordsToPixels15)(const std::uint8_t *words, std::size_t count, std::uint16_t *pixels);
+    // count 15-bit pixels to 0xFFRRGGBB, each 5-bit channel v widened to
+    // (v << 3) | (v >> 2) so that 0 stays 0 and 31 becomes 255; bit 15 is ignored.
+    void (*pixels15ToRgb32)(const std::uint16_t *pixels, std::size_t count, std::uint32_t *out);
+};
+
+enum class InstructionSet { Plain, Sse2, Avx2 };
+
+// The kernels of one instruction set, or nullptr when this processor (or this
+// build's target) cannot run them.
+const PixelKernels *pixelKernelsFor(InstructionSet set);
+
+// The fastest set that this processor runs, chosen once.
+const PixelKernels &pixelKernels();
+
+// count palette indices to the 15-bit pixels of a 256-entry palette. The
+// lookups are independent loads, so eight at a time in straight code keep the
+// processor's load ports busy; no gather instruction beats that here.
+inline void lookupPixels(const std::uint8_t *indices, std::size_t count, const std::uint16_t *palette,
+                         std::uint16_t *pixels)
+{
+    const std::size_t whole = count / 8 * 8;
+    for (std::size_t i = 0; i < whole; i += 8) {
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < 8; ++k)
+            pixels[i + k] = palette[indices[i + k]];
+    }
+    for (std::size_t i = whole; i < count; ++i)
+        pixels[i] = palette[indices[i]];
+}
+
+}  // namespace quillamet
