@@ -119,24 +119,21 @@ void TMainForm::Exit1Click()
     close();
 }
 
-// The decoders write Image1's surface. Image1 is asked to repaint first, so
-// that a decoder that fails half-way still shows what it left.
+// The decoders write Image1's surface, from which Image1 then makes what the
+// screen shows, also when a decoder fails half-way.
 void TMainForm::DrawBromide()
 {
-    Image1->update();
-    quillamet::DrawBromide(Image1->Bitmap(), ComboBox1);
+    Image1->drawSurface([this](TBitmap &picture) { quillamet::DrawBromide(picture, ComboBox1); });
 }
 
 void TMainForm::DrawBBG()
 {
-    Image1->update();
-    quillamet::DrawBBG(Image1->Bitmap(), GenreBoxes, G1Tag);
+    Image1->drawSurface([this](TBitmap &picture) { quillamet::DrawBBG(picture, GenreBoxes, G1Tag); });
 }
 
 void TMainForm::DrawBFace()
 {
-    Image1->update();
-    quillamet::DrawBFace(Image1->Bitmap(), GenreBoxes, G1Tag);
+    Image1->drawSurface([this](TBitmap &picture) { quillamet::DrawBFace(picture, GenreBoxes, G1Tag); });
 }
 
 }  // namespace quillamet

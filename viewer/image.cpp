@@ -1,9 +1,15 @@
-// Painting a picture on the window.
+// Painting a picture on the window, and its display copy.
 #include "viewer/image.h"
 
-#include <QImage>
+#include "picture/display.h"
+#include "picture/errors.h"
+#include "picture/messages.h"
+
+#include <QBackingStore>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <cstdint>
 
 namespace quillamet {
 
@@ -20,9 +26,44 @@ TBitmap &TImage::Bitmap()
     return *bitmap_;
 }
 
+void TImage::surfaceDrawn()
+{
+    update();
+    if (!bitmap_ || bitmap_->Empty()) {
+        display_ = QImage();
+        return;
+    }
+    const TBitmap &bitmap = *bitmap_;
+    // A copy of the same size is reused: the next paint takes the new pixels
+    // all the same, as it is asked for above.
+    if (display_.size() != QSize(bitmap.Width(), bitmap.Height()))
+        display_ = QImage(bitmap.Width(), bitmap.Height(), screenFormat());
+    if (display_.isNull())
+        throw EOutOfResources(msg::OutOfResources);
+    toDisplay32(bitmap, reinterpret_cast<std::uint32_t *>(display_.bits()),
+                std::size_t(display_.bytesPerLine()) / sizeof(std::uint32_t));
+}
+
+// Opaque 0xFFRRGGBB words are the same bytes in Format_RGB32 and in
+// Format_ARGB32_Premultiplied, which X11 backing stores use; so the copy can
+// take the store's format and a paint copies it as it is. Before the window
+// has a store, Format_RGB32; the first paint then relabels the copy.
+QImage::Format TImage::screenFormat() const
+{
+    QBackingStore *store = window()->backingStore();
+    const QPaintDevice *device = store ? store->paintDevice() : nullptr;
+    if (device && device->devType() == QInternal::Image) {
+        const QImage::Format format = static_cast<const QImage *>(device)->format();
+        if (format == QImage::Format_ARGB32_Premultiplied)
+            return format;
+    }
+    return QImage::Format_RGB32;
+}
+
 void TImage::setIcon(const QPixmap &icon)
 {
     bitmap_.reset();
+    display_ = QImage();
     icon_ = icon;
     update();
 }
@@ -37,21 +78,13 @@ QPoint TImage::pictureOrigin(int width, int height) const
 void TImage::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    if (!icon_.isNull()) {
+    if (!icon_.isNull())
         painter.drawPixmap(pictureOrigin(icon_.width(), icon_.height()), icon_);
-        return;
+    else if (!display_.isNull()) {
+        if (display_.format() != screenFormat())
+            display_.reinterpretAsFormat(screenFormat());
+        painter.drawImage(pictureOrigin(display_.width(), display_.height()), display_);
     }
-    if (!bitmap_ || bitmap_->Empty())
-        return;
-    const TBitmap &bitmap = *bitmap_;
-    // The surface's own bytes, not a copy. They are stored bottom row first,
-    // so the image is upside down and is painted through a vertical flip.
-    const QImage pixels(bitmap.bits(), bitmap.Width(), bitmap.Height(), bitmap.bytesPerLine(),
-                        QImage::Format_RGB555);
-    const QPoint origin = pictureOrigin(bitmap.Width(), bitmap.Height());
-    painter.translate(origin.x(), origin.y() + bitmap.Height());
-    painter.scale(1, -1);
-    painter.drawImage(0, 0, pixels);
 }
 
 void TImage::mouseDoubleClickEvent(QMouseEvent *event)

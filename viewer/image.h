@@ -2,10 +2,15 @@
 // either a 15-bit surface (Bitmap), which Image1 centres in its box as the
 // decoders leave it, or an icon (Icon), which Image2 puts at its top-left
 // corner. With no picture it paints nothing, so its parent shows through.
+//
+// The surface is what saving reads. The screen paints a display copy of it,
+// 32-bit and top row first, made once each time the surface has been drawn,
+// so that a paint is a plain blit with no conversion.
 #pragma once
 
 #include "picture/surface.h"
 
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
 
@@ -22,6 +27,25 @@ public:
     // Picture.Bitmap: the surface, made empty on first use; an icon the image
     // held is released.
     TBitmap &Bitmap();
+    // Runs draw(Bitmap()) and then makes the display copy anew from the
+    // surface and repaints, also when draw raised half-way, so that the screen
+    // shows what it left.
+    template <class Draw>
+    void drawSurface(Draw draw)
+    {
+        try {
+            draw(Bitmap());
+        } catch (...) {
+            surfaceDrawn();
+            throw;
+        }
+        surfaceDrawn();
+    }
+    // What paint events blit: the surface as 0xFFRRGGBB words, top row first,
+    // in the format of the window's backing store; null while the surface is
+    // empty or missing.
+    const QImage &displayImage() const { return display_; }
+
     // Picture.Icon := icon: the image keeps its own copy; a surface it held is
     // released.
     void setIcon(const QPixmap &icon);
@@ -42,9 +66,14 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    // The display copy made from the surface; EOutOfResources when the system
+    // has no memory for it.
+    void surfaceDrawn();
+    QImage::Format screenFormat() const;
     QPoint pictureOrigin(int width, int height) const;
 
     std::unique_ptr<TBitmap> bitmap_;
+    QImage display_;
     QPixmap icon_;
     bool center_ = false;
 };

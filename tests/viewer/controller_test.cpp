@@ -285,8 +285,12 @@ TEST_F(ControllerTest, AFailedGenreChoiceKeepsTheNewGenreAndItsMark)
     EXPECT_EQ(form().G1Tag, int(gnCharacter));
     EXPECT_TRUE(form().C2->isChecked());
     EXPECT_EQ(counter(), QStringLiteral("1/11"));
-    // The face decoder makes its surface a white face before it opens the file.
+    // The face decoder makes its surface a white face before it opens the file,
+    // and the screen shows it in place of the bromide.
     EXPECT_EQ(form().Image1->Bitmap().Width(), 48);
+    const QImage image = frame();
+    EXPECT_EQ(image.pixel(2 + 136 + 24, 2 + 199 + 24), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(2 + 100, 2 + 100), form().Panel1->palette().color(QPalette::Window).rgb());
 }
 
 TEST_F(ControllerTest, ExitClosesTheWindowWithoutAQuestion)

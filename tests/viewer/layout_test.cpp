@@ -5,6 +5,7 @@
 #include "picture/layout.h"
 
 #include <QActionGroup>
+#include <QBackingStore>
 #include <QFontInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -329,6 +330,33 @@ TEST_P(LandingTest, PictureLandsUnscaledAndCentredInTheFrame)
             if (image.pixel(2 + x, 2 + y) != expected && ++wrong <= 5)
                 ADD_FAILURE() << "at " << x << ", " << y << " in Image1";
         }
+    EXPECT_EQ(wrong, 0);
+}
+
+// What a paint blits is a copy of the surface made when it was drawn, already
+// in the format of the window's backing store, so painting converts nothing.
+TEST_P(LandingTest, PaintBlitsACopyInTheBackingStoresFormat)
+{
+    const Landing &p = GetParam();
+    start(addVolume(Root::Disc));
+    if (p.genre == gnBattleScene)
+        chooseBattleScenes();
+    if (p.genre == gnCharacter)
+        chooseCharacters();
+    next();
+    const QImage &display = form().Image1->displayImage();
+    QPaintDevice *store = form().backingStore()->paintDevice();
+    ASSERT_EQ(store->devType(), QInternal::Image);
+    EXPECT_EQ(display.format(), static_cast<const QImage *>(store)->format());
+    ASSERT_EQ(display.size(), QSize(p.width, p.height));
+    const std::vector<std::uint16_t> picture = expectedPixels(p.genre, 2);
+    int wrong = 0;
+    for (int y = 0; y < p.height; ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(display.constScanLine(y));
+        for (int x = 0; x < p.width; ++x)
+            if (row[x] != screenColour(picture[std::size_t(y * p.width + x)]) && ++wrong <= 5)
+                ADD_FAILURE() << "at " << x << ", " << y << ": " << std::hex << row[x];
+    }
     EXPECT_EQ(wrong, 0);
 }
 
