@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,13 +21,27 @@ namespace {
 
 constexpr int ClientWidth = 377, ClientHeight = 507;
 
+// The families of a list that are installed, in the list's order. Qt asks
+// fontconfig for substitutes of every family it cannot find, each time a font
+// of the list is loaded; asking once here leaves it only families it has.
+// With none installed, the default font's.
+QStringList installedFamilies(std::initializer_list<QString> wanted)
+{
+    const QStringList installed = QFontDatabase::families();
+    QStringList found;
+    for (const QString &family : wanted)
+        if (installed.contains(family))
+            found.append(family);
+    return found;
+}
+
 // Debian has no alias for the MS fonts, so the proportional IPA P fonts are
 // named before glyph fallback could pick a fixed-width face; Noto CJK last.
 QFont windowFont()
 {
     QFont font;
-    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
-                      QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+    font.setFamilies(installedFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                                        QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")}));
     font.setPixelSize(12);
     return font;
 }
@@ -34,12 +49,35 @@ QFont windowFont()
 QFont titleFont()
 {
     QFont font;
-    font.setFamilies({QStringLiteral("ＭＳ Ｐ明朝"), QStringLiteral("MS PMincho"),
-                      QStringLiteral("IPAPMincho"), QStringLiteral("Noto Serif CJK JP")});
+    font.setFamilies(installedFamilies({QStringLiteral("ＭＳ Ｐ明朝"), QStringLiteral("MS PMincho"),
+                                        QStringLiteral("IPAPMincho"), QStringLiteral("Noto Serif CJK JP")}));
     font.setPixelSize(29);
     font.setBold(true);
     return font;
 }
+
+// The title: its own large font is made when it first comes on screen, with
+// the splash or the About panel, and then it fits its text. A start that
+// finds a picture hides the splash before it is ever shown, and never needs
+// the font.
+class TitleLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        if (!hasTitleFont_) {
+            hasTitleFont_ = true;
+            setFont(titleFont());
+            adjustSize();
+        }
+        QLabel::showEvent(event);
+    }
+
+private:
+    bool hasTitleFont_ = false;
+};
 
 // An opaque label in its parent's colour. An auto-sized one fits its text
 // and keeps its top-left corner.
@@ -130,13 +168,11 @@ void TMainForm::buildControls(std::unique_ptr<VolumeSource> source)
     Image2 = new TImage(Panel1);
     Image2->setGeometry(40, 124, 32, 32);
 
-    Label2 = new QLabel(QStringLiteral("Ｑｕｉｌｌａｍｅｔ"), Panel1);
-    Label2->setFont(titleFont());
+    Label2 = new TitleLabel(QStringLiteral("Ｑｕｉｌｌａｍｅｔ"), Panel1);
     Label2->setTextFormat(Qt::PlainText);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label2->setAutoFillBackground(true);
     Label2->move(92, 128);
-    Label2->adjustSize();
 
     Label3 = makeLabel(Panel1, QStringLiteral("Version 2.00"), 131, 168);
 

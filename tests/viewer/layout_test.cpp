@@ -6,6 +6,7 @@
 
 #include <QActionGroup>
 #include <QBackingStore>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -130,11 +131,17 @@ TEST_F(LayoutTest, CounterKeepsItsBoxAndGrowsToTheLeft)
     EXPECT_LT(longFirst, shortFirst);
 }
 
+// Both fonts name only installed families, so Qt never looks for stand-ins
+// of a missing one; on Debian, where the MS fonts are missing, the IPA P fonts.
 TEST_F(LayoutTest, WindowAndTitleFontsFallBackToProportionalJapaneseFaces)
 {
     TMainForm &form = start(addVolume(Root::Empty));
-    EXPECT_EQ(form.font().families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
-    EXPECT_EQ(form.Label2->font().families().value(0), QStringLiteral("ＭＳ Ｐ明朝"));
+    const QStringList installed = QFontDatabase::families();
+    for (const QFont &font : {form.font(), form.Label2->font()}) {
+        ASSERT_FALSE(font.families().isEmpty());
+        for (const QString &family : font.families())
+            EXPECT_TRUE(installed.contains(family)) << family.toStdString();
+    }
     const QFontInfo window(form.font());
     EXPECT_EQ(window.family(), QStringLiteral("IPAPGothic"));
     EXPECT_EQ(window.pixelSize(), 12);
@@ -145,6 +152,18 @@ TEST_F(LayoutTest, WindowAndTitleFontsFallBackToProportionalJapaneseFaces)
     for (const QWidget *control : std::initializer_list<const QWidget *>{
              form.Label1, form.Label3, form.Label4, form.Button1, form.Button2, form.Button3, form.DriveComboBox1})
         EXPECT_EQ(control->font(), form.font());
+}
+
+// A start that finds a picture hides the splash before it is seen; the title
+// gets its font, and its size, when the About panel first shows it.
+TEST_F(LayoutTest, TitleTakesItsFontWhenFirstShown)
+{
+    TMainForm &form = start(addVolume(Root::Disc));
+    ASSERT_EQ(panelMode(form), PanelMode::Picture);
+    EXPECT_EQ(form.Label2->font(), form.font());
+    openAbout();
+    EXPECT_EQ(QFontInfo(form.Label2->font()).family(), QStringLiteral("IPAPMincho"));
+    EXPECT_EQ(form.Label2->geometry(), textBox(92, 128, form.Label2));
 }
 
 TEST_F(LayoutTest, MenuHasItsCaptionsAndRadioGroupAndNoShortcuts)
