@@ -1,20 +1,34 @@
-// The viewer's speed as the user meets it, on a page-cached synthetic disc:
-// for each genre the time from a click on ">" to the repainted window; and
-// the time from the start of the program to its first picture on screen,
-// beside the floor of a minimal Qt Widgets program that shows one label with
-// a picture of the same size (both measured as child processes).
+// The viewer's speed as the user meets it, on a page-cached synthetic disc.
+//
+// A click on ">" to the repainted window, for each genre, beside its floor:
+// the fastest code we know for the work a click cannot avoid: open the file,
+// one pread of the record (and of the face palette), close, one straight pass
+// into 15-bit pixels (AVX2 for bromides, the palette lookups for the others),
+// one AVX2 pass into the 32-bit display copy, and one blit of it into a
+// window-sized 32-bit image.
+//
+// The start of the program to its first picture on screen, beside the floor
+// of a minimal Qt Widgets program that shows a pixmap of a bromide's size and
+// one line of Japanese text in the same font; the same program without the
+// text is shown for information. All are measured as child processes.
 #include "bench/ratio_reporter.h"
 
 #include "viewer/application.h"
+#include "picture/catalogue.h"
+#include "picture/layout.h"
 #include "tools/discgen/discgen.h"
 #include "viewer/main.h"
 
 #include <QActionGroup>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QMenu>
+#include <QPainter>
 
 #include <benchmark/benchmark.h>
+
+#include <immintrin.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -32,10 +46,12 @@ using namespace quillamet;
 
 namespace {
 
-// A folder whose file "2" is the synthetic disc, read once into the page cache.
-const std::string &discFolder()
-{
-    static const std::string folder = [] {
+// A folder whose file "2" is the synthetic disc, read once into the page
+// cache; removed with the object.
+class BenchDisc {
+public:
+    BenchDisc()
+    {
         std::string dir = (std::filesystem::temp_directory_path() / "quillamet-bench-XXXXXX").string();
         if (!::mkdtemp(dir.data()))
             std::abort();
@@ -44,14 +60,26 @@ const std::string &discFolder()
         std::ifstream in(dir + "/2", std::ios::binary);
         while (in.read(sink.data(), std::streamsize(sink.size())))
             ;
-        return QFileInfo(QString::fromStdString(dir)).canonicalFilePath().toStdString();
-    }();
-    return folder;
-}
+        folder_ = QFileInfo(QString::fromStdString(dir)).canonicalFilePath().toStdString();
+    }
+    ~BenchDisc() { std::filesystem::remove_all(folder_); }
+    BenchDisc(const BenchDisc &) = delete;
+    BenchDisc &operator=(const BenchDisc &) = delete;
+
+    const std::string &folder() const { return folder_; }
+    std::string file() const { return folder_ + "/2"; }
+
+private:
+    std::string folder_;
+};
 
 class DiscVolume : public VolumeSource {
 public:
-    QList<Volume> volumes() override { return {{QString::fromStdString(discFolder()), VolumeType::Fixed, {}, {}}}; }
+    explicit DiscVolume(const BenchDisc &disc) : root_(QString::fromStdString(disc.folder())) {}
+    QList<Volume> volumes() override { return {{root_, VolumeType::Fixed, {}, {}}}; }
+
+private:
+    QString root_;
 };
 
 // Counts the paints of a widget.
@@ -70,51 +98,157 @@ protected:
 };
 
 // The window, started on the disc as the main block starts it.
-struct Viewer {
-    std::unique_ptr<TMainForm> form;
-    std::unique_ptr<PaintCounter> image1Paints;
-
-    Viewer()
+class Viewer {
+public:
+    explicit Viewer(const BenchDisc &disc) : form_(std::make_unique<DiscVolume>(disc))
     {
-        form = std::make_unique<TMainForm>(std::make_unique<DiscVolume>());
         const QString previous = QDir::currentPath();
-        QDir::setCurrent(QString::fromStdString(discFolder()));
-        form->show();
+        QDir::setCurrent(QString::fromStdString(disc.folder()));
+        form_.show();
         QDir::setCurrent(previous);
-        form->activateWindow();
-        image1Paints = std::make_unique<PaintCounter>(form->Image1);
+        form_.activateWindow();
         QCoreApplication::processEvents();
-        if (!form->Button2->isEnabled())
+        if (!form_.Button2->isEnabled())
             std::abort();
     }
 
-    // Runs the event loop until Image1 has been painted again.
-    void waitForRepaint(int paintsBefore) const
+    void choose(int genre)
     {
-        for (long spins = 0; image1Paints->paints == paintsBefore; ++spins) {
+        QAction *const genres[] = {form_.N1, form_.C1, form_.C2};
+        genres[genre]->trigger();
+        QCoreApplication::processEvents();
+    }
+
+    // ">" clicked, then the event loop run until Image1 has been painted again.
+    void nextAndRepaint()
+    {
+        const int before = image1Paints_.paints;
+        form_.Button2->click();
+        for (long spins = 0; image1Paints_.paints == before; ++spins) {
             if (spins > 100000000)
                 std::abort();
             QCoreApplication::processEvents();
         }
     }
+
+private:
+    TMainForm form_;
+    PaintCounter image1Paints_{form_.Image1};
 };
 
-Viewer &viewer()
+void NextClickToRepaint(benchmark::State &state, Viewer &viewer)
 {
-    static Viewer instance;
-    return instance;
+    viewer.choose(int(state.range(0)));
+    for (auto _ : state)
+        viewer.nextAndRepaint();
 }
 
-void NextClickToRepaint(benchmark::State &state)
+// The floor's passes.
+
+void readAt(int fd, std::uint8_t *buffer, std::size_t size, std::int64_t position)
 {
-    Viewer &v = viewer();
-    QAction *const genres[] = {v.form->N1, v.form->C1, v.form->C2};
-    genres[state.range(0)]->trigger();
-    QCoreApplication::processEvents();
+    if (::pread(fd, buffer, size, position) != ssize_t(size))
+        std::abort();
+}
+
+// Colour words, high byte first, into 15-bit pixels: red and blue exchanged.
+__attribute__((target("avx2"))) void wordsToPixels(const std::uint8_t *words, std::uint16_t *pixels, std::size_t count)
+{
+    const __m256i swapBytes = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1, 0, 3, 2, 5,
+                                               4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+    const __m256i five = _mm256_set1_epi16(0x1F), green = _mm256_set1_epi16(0x3E0);
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i w = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(words + 2 * i)),
+                                              swapBytes);
+        const __m256i p = _mm256_or_si256(
+            _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(w, five), 10), _mm256_and_si256(w, green)),
+            _mm256_and_si256(_mm256_srli_epi16(w, 10), five));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(pixels + i), p);
+    }
+    for (; i < count; ++i) {
+        const unsigned w = unsigned(words[2 * i] << 8 | words[2 * i + 1]);
+        pixels[i] = std::uint16_t((w & 0x1F) << 10 | (w & 0x3E0) | (w >> 10 & 0x1F));
+    }
+}
+
+// Palette indices through 256 colour words.
+void indicesToPixels(const std::uint8_t *words, const std::uint8_t *indices, std::size_t count, std::uint16_t *pixels)
+{
+    std::uint16_t palette[PaletteColours];
+    wordsToPixels(words, palette, PaletteColours);
+    for (std::size_t i = 0; i < count; ++i)
+        pixels[i] = palette[indices[i]];
+}
+
+__attribute__((target("avx2"))) inline __m256i widen(__m256i v)
+{
+    return _mm256_or_si256(_mm256_slli_epi16(v, 3), _mm256_srli_epi16(v, 2));
+}
+
+// 15-bit pixels into 0xFFRRGGBB words, each 5-bit value v as (v << 3) | (v >> 2).
+__attribute__((target("avx2"))) void pixelsToDisplay(const std::uint16_t *pixels, std::uint32_t *out, std::size_t count)
+{
+    const __m256i five = _mm256_set1_epi16(0x1F), alpha = _mm256_set1_epi16(std::int16_t(0xFF00));
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pixels + i));
+        const __m256i r = widen(_mm256_and_si256(_mm256_srli_epi16(p, 10), five));
+        const __m256i g = widen(_mm256_and_si256(_mm256_srli_epi16(p, 5), five));
+        const __m256i b = widen(_mm256_and_si256(p, five));
+        const __m256i low = _mm256_or_si256(b, _mm256_slli_epi16(g, 8)), high = _mm256_or_si256(r, alpha);
+        const __m256i first = _mm256_unpacklo_epi16(low, high), second = _mm256_unpackhi_epi16(low, high);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), _mm256_permute2x128_si256(first, second, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i + 8), _mm256_permute2x128_si256(first, second, 0x31));
+    }
+    for (; i < count; ++i) {
+        const auto w8 = [](unsigned v) { return (v << 3) | (v >> 2); };
+        const unsigned p = pixels[i];
+        out[i] = 0xFF000000u | w8(p >> 10 & 31) << 16 | w8(p >> 5 & 31) << 8 | w8(p & 31);
+    }
+}
+
+struct FloorPicture {
+    int width, height;
+    std::int64_t recordSize;
+};
+
+void NextClickToRepaint_floor(benchmark::State &state, const BenchDisc &disc)
+{
+    const auto genre = TGenre(state.range(0));
+    // A battle scene's record holds its palette, after 4 unread bytes.
+    static constexpr FloorPicture sizes[] = {{BromideWidth, BromideHeight, BromideRecordSize},
+                                             {BattleWidth, BattleHeight, BattleRecordSize},
+                                             {FaceWidth, FaceHeight, FaceRecordSize}};
+    const FloorPicture size = sizes[genre];
+    const std::size_t count = std::size_t(size.width) * std::size_t(size.height);
+    const std::vector<std::int32_t> &positions = cataloguePositions(genre);
+    std::vector<std::uint8_t> record(std::size_t(size.recordSize)), words(PaletteSize);
+    std::vector<std::uint16_t> pixels(count);
+    QImage display(size.width, size.height, QImage::Format_RGB32);
+    QImage window(377, 507, QImage::Format_RGB32);  // the client area
+    const QPoint origin((BromideWidth - size.width) / 2, (BromideHeight - size.height) / 2);
+    const std::string file = disc.file();
+    std::size_t next = 0;
     for (auto _ : state) {
-        const int before = v.image1Paints->paints;
-        v.form->Button2->click();
-        v.waitForRepaint(before);
+        const std::int64_t position = positions[next];
+        next = (next + 1) % positions.size();
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        readAt(fd, record.data(), record.size(), position);
+        if (genre == gnCharacter)
+            readAt(fd, words.data(), words.size(), FacePaletteOffset);
+        ::close(fd);
+        if (genre == gnBromide)
+            wordsToPixels(record.data(), pixels.data(), count);
+        else if (genre == gnBattleScene)
+            indicesToPixels(record.data() + BattlePaletteOffset, record.data(), count, pixels.data());
+        else
+            indicesToPixels(words.data(), record.data(), count, pixels.data());
+        pixelsToDisplay(pixels.data(), reinterpret_cast<std::uint32_t *>(display.bits()), count);
+        QPainter painter(&window);
+        painter.drawImage(origin, display);
+        painter.end();
+        benchmark::DoNotOptimize(window.constBits());
     }
 }
 
@@ -125,9 +259,9 @@ std::int64_t monotonicNow()
     return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// Starts program in the disc's folder; the seconds from just before its start
-// to the first paint it reports.
-double secondsToFirstPaint(const char *program)
+// Starts program in folder; the seconds from just before its start to the
+// first paint it reports.
+double secondsToFirstPaint(const char *program, const std::string &folder)
 {
     int out[2];
     if (::pipe(out) != 0)
@@ -138,7 +272,6 @@ double secondsToFirstPaint(const char *program)
     posix_spawn_file_actions_addclose(&actions, out[0]);
     // The platform's remarks on standard error would only clutter the table.
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const std::string folder = discFolder();
     char *const argv[] = {const_cast<char *>(program), nullptr};
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(folder);
@@ -162,39 +295,44 @@ double secondsToFirstPaint(const char *program)
     return double(std::stoll(text) - started) / 1e9;
 }
 
-void StartToFirstPicture(benchmark::State &state)
+// The floor program shows its line of text unless noText is set.
+void startChild(benchmark::State &state, const BenchDisc &disc, const char *program, bool noText)
 {
+    if (noText)
+        ::setenv("QUILLAMET_BENCH_FLOOR_NO_TEXT", "1", 1);
     for (auto _ : state)
-        state.SetIterationTime(secondsToFirstPaint(VIEWER_START));
+        state.SetIterationTime(secondsToFirstPaint(program, disc.folder()));
+    ::unsetenv("QUILLAMET_BENCH_FLOOR_NO_TEXT");
 }
 
-void StartToFirstPicture_floor(benchmark::State &state)
+void registerBenchmarks(Viewer &viewer, const BenchDisc &disc)
 {
-    for (auto _ : state)
-        state.SetIterationTime(secondsToFirstPaint(VIEWER_START_FLOOR));
-}
-
-// Not a floor: the floor program with one line of text, to show how much of
-// the gap is the font system's start (fontconfig's configuration, the font
-// files), which any window with text pays.
-void StartToFirstPicture_floorWithText(benchmark::State &state)
-{
-    ::setenv("QUILLAMET_BENCH_FLOOR_TEXT", "1", 1);
-    for (auto _ : state)
-        state.SetIterationTime(secondsToFirstPaint(VIEWER_START_FLOOR));
-    ::unsetenv("QUILLAMET_BENCH_FLOOR_TEXT");
+    benchmark::RegisterBenchmark("NextClickToRepaint", [&viewer](benchmark::State &s) { NextClickToRepaint(s, viewer); })
+        ->ArgName("genre")
+        ->DenseRange(0, 2)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("NextClickToRepaint_floor",
+                                 [&disc](benchmark::State &s) { NextClickToRepaint_floor(s, disc); })
+        ->ArgName("genre")
+        ->DenseRange(0, 2)
+        ->Unit(benchmark::kMicrosecond);
+    const auto start = [&disc](const char *name, const char *program, bool noText) {
+        benchmark::RegisterBenchmark(name, [&disc, program, noText](benchmark::State &s) {
+            startChild(s, disc, program, noText);
+        })
+            ->UseManualTime()
+            ->Iterations(30)
+            ->Repetitions(3)
+            ->Unit(benchmark::kMillisecond);
+    };
+    start("StartToFirstPicture", VIEWER_START, false);
+    start("StartToFirstPicture_floor", VIEWER_START_FLOOR, false);
+    // Not a floor: how much of the start the font system alone costs, which
+    // any window with text pays.
+    start("StartWithoutText", VIEWER_START_FLOOR, true);
 }
 
 }  // namespace
-
-BENCHMARK(NextClickToRepaint)->ArgName("genre")->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(StartToFirstPicture)->UseManualTime()->Iterations(30)->Repetitions(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(StartToFirstPicture_floor)->UseManualTime()->Iterations(30)->Repetitions(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(StartToFirstPicture_floorWithText)
-    ->UseManualTime()
-    ->Iterations(30)
-    ->Repetitions(3)
-    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -202,5 +340,9 @@ int main(int argc, char **argv)
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     TApplication application(argc, argv);
-    return runWithRatios(argc, argv, 1.25);
+    const BenchDisc disc;
+    // The window goes before the application and the disc.
+    Viewer viewer(disc);
+    registerBenchmarks(viewer, disc);
+    return runWithRatios(argc, argv, {{"NextClickToRepaint", 1.3}, {"StartToFirstPicture", 1.15}});
 }

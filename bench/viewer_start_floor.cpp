@@ -1,8 +1,8 @@
 // Child program of the start-up benchmark, the floor: the least a Qt Widgets
-// program does to show a picture of a bromide's size, one label with a pixmap,
-// until that label is painted. With QUILLAMET_BENCH_FLOOR_TEXT set it also
-// shows one line of Japanese text in the viewer's window font, which shows
-// what starting the font system alone costs.
+// program does to show a picture of a bromide's size and one line of Japanese
+// text in the viewer's window font (the families its list leaves on Debian),
+// until both are painted. With QUILLAMET_BENCH_FLOOR_NO_TEXT set it shows the
+// picture alone, which shows what starting the font system costs.
 #include "bench/viewer_firstpaint.h"
 #include "picture/layout.h"
 
@@ -23,14 +23,17 @@ int main(int argc, char *argv[])
     auto *label = new QLabel(&window);
     label->setPixmap(picture);
     layout->addWidget(label);
-    if (std::getenv("QUILLAMET_BENCH_FLOOR_TEXT")) {
+    // The text is painted after the picture.
+    QWidget *last = label;
+    if (!std::getenv("QUILLAMET_BENCH_FLOOR_NO_TEXT")) {
         QFont font;
         font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
         font.setPixelSize(12);
         window.setFont(font);
-        layout->addWidget(new QLabel(QStringLiteral("画像 1/15"), &window));
+        last = new QLabel(QStringLiteral("画像 1/15"), &window);
+        layout->addWidget(last);
     }
-    const FirstPaint watch(label, [] { return true; });
+    const FirstPaint watch(last, [] { return true; });
     window.show();
     return application.exec();
 }
