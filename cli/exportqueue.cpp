@@ -3,7 +3,7 @@
 
 #include "export/bmpwriter.h"
 #include "picture/errors.h"
-#include "cli/exportpng.h"
+#include "export/pngwriter.h"
 
 #include <exception>
 #include <utility>

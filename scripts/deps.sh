@@ -2,7 +2,7 @@
 # testing and running Quillamet need, when any is missing.
 quillamet_packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
-  qt6-base-dev qt6-translations-l10n libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-translations-l10n libgl-dev libspng-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
   xvfb xauth x11-apps x11-utils xdotool imagemagick
   desktop-file-utils appstream dpkg-dev file

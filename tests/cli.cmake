@@ -1,8 +1,13 @@
-# Tests of the quillamet-export program, run as a program.
-if(TARGET quillamet-export)
+# Tests of the quillamet-export program, run as a program. Qt's BMP reader
+# stands in the test for the standard tools; the program itself links no Qt.
+if(TARGET quillamet-export AND TARGET Qt6::Gui)
   quillamet_test(cli_tests
     SOURCES cli/exporter_test.cpp
-    LIBS quillamet_export quillamet_discgen Qt6::Gui)
+    LIBS quillamet_export quillamet_discgen Qt6::Gui PkgConfig::SPNG)
   target_compile_definitions(cli_tests PRIVATE QUILLAMET_EXPORT_PROGRAM="$<TARGET_FILE:quillamet-export>")
   add_dependencies(cli_tests quillamet-export)
+endif()
+if(TARGET quillamet-export)
+  add_test(NAME ExporterLinksNoQt
+    COMMAND sh -c "ldd \"$0\" && ! ldd \"$0\" | grep -i qt" $<TARGET_FILE:quillamet-export>)
 endif()

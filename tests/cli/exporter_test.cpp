@@ -3,6 +3,7 @@
 #include "tests/support/bmp.h"
 #include "tests/support/files.h"
 #include "tests/support/pictures.h"
+#include "tests/support/png.h"
 #include "tests/support/tempdir.h"
 
 #include "picture/catalogue.h"
@@ -178,13 +179,12 @@ TEST_F(Exporter, PngKeepsEveryFiveBitValue)
     const Outcome r = run({"--png", "-g", "bromide", "-n", "4", dataFile(), out()});
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(written(), std::vector<std::string>{"bromide-04.png"});
-    const QImage image(QString::fromStdString(out("bromide-04.png")), "png");
-    ASSERT_FALSE(image.isNull());
+    const Png image = readPng(out("bromide-04.png"));
     // Each 8-bit channel must be exactly (v << 3) | (v >> 2) of the 5-bit value v.
     const auto fiveBits = [](int e) { return (e >> 3 << 3 | e >> 5) == e ? unsigned(e >> 3) : 0x100u; };
     EXPECT_TRUE(holdsGeneratedPicture(gnBromide, 4, image.width(), image.height(), [&](int x, int y) {
-        const QRgb c = image.pixel(x, y);
-        return fiveBits(qRed(c)) << 10 | fiveBits(qGreen(c)) << 5 | fiveBits(qBlue(c));
+        const std::uint8_t *c = image.at(x, y);
+        return fiveBits(c[0]) << 10 | fiveBits(c[1]) << 5 | fiveBits(c[2]);
     }));
 }
 

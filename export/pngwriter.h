@@ -1,0 +1,27 @@
+// PNG output: a 15-bit surface as an 8-bit RGB PNG, each 5-bit value v
+// widened to (v << 3) | (v >> 2), so that 0 stays 0, 31 becomes 255 and v
+// comes back as the top 5 bits. Written with libspng, no Qt.
+#pragma once
+
+#include "picture/surface.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quillamet {
+
+constexpr std::uint8_t expand5to8(unsigned v)
+{
+    return std::uint8_t((v << 3) | (v >> 2));
+}
+
+// The surface as a PNG file's bytes. EOutOfResources when it cannot be made.
+std::vector<std::uint8_t> encodePng(const TBitmap &bitmap);
+
+// Saves the surface to path as PNG and returns true, with the failures and the
+// promise that nothing is lost of saveFileSafely. An empty surface writes
+// nothing and returns false.
+bool savePng(const TBitmap &bitmap, const std::string &path);
+
+}  // namespace quillamet
