@@ -1,6 +1,7 @@
 // The read-only file stream on POSIX file descriptors.
 #include "picture/filestream.h"
 
+#include "picture/discimage.h"
 #include "picture/errors.h"
 #include "picture/messages.h"
 
@@ -17,23 +18,33 @@ TFileStream::TFileStream(const std::string &path)
     // entry is refused below anyway.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0)
-            ::close(fd);
-        throw EFOpenError(formatMessage(msg::FOpenError, path));
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        fd_ = fd;
+        return;
     }
-    fd_ = fd;
+    if (fd >= 0)
+        ::close(fd);
+    if (const auto image = imageOfDataPath(path))
+        image_ = DiscImageFile::open(*image);
+    if (!image_)
+        throw EFOpenError(formatMessage(msg::FOpenError, path));
 }
 
 TFileStream::~TFileStream()
 {
-    ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 std::int32_t TFileStream::Read(void *buffer, std::int32_t count) noexcept
 {
     if (count <= 0 || position_ < 0)
         return 0;
+    if (image_) {
+        const std::int32_t done = image_->read(position_, buffer, count);
+        position_ += done;
+        return done;
+    }
     auto *out = static_cast<char *>(buffer);
     std::int32_t done = 0;
     while (done < count) {

@@ -4,16 +4,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace quillamet {
 
+class DiscImageFile;
+
 class TFileStream {
 public:
-    // Opens an existing regular file for reading only. Anything else at the
-    // path (nothing, a folder, a FIFO, a device) is an EFOpenError whose
-    // message holds the path as given. Never blocks: a FIFO without a writer
-    // is refused, not waited for.
+    // Opens an existing regular file for reading only, or, for a path
+    // "<image>/2" whose <image> is a disc image, the file "2" in the image's
+    // root, which then reads as that file would. Anything else at the path
+    // (nothing, a folder, a FIFO, a device, an image without a file "2") is an
+    // EFOpenError whose message holds the path as given. Never blocks: a FIFO
+    // without a writer is refused, not waited for.
     explicit TFileStream(const std::string &path);
     ~TFileStream();
     TFileStream(const TFileStream &) = delete;
@@ -31,6 +36,7 @@ public:
 
 private:
     int fd_ = -1;
+    std::unique_ptr<DiscImageFile> image_;  // set instead of fd_ for a disc image
     std::int64_t position_ = 0;
 };
 

@@ -1,0 +1,319 @@
+// Disc images through libcdio: ISO images through libiso9660's image reader,
+// CD images with a table of contents (cue sheet, cdrdao toc, Nero) through
+// libcdio's image drivers. Raw 2352-byte data sectors are fetched in one read
+// per run of sectors and their headers stripped here in one pass.
+#include "picture/discimage.h"
+
+#include <cdio/cdio.h>
+#include <cdio/iso9660.h>
+#include <cdio/logging.h>
+#include <cdio/memory.h>
+
+#include <algorithm>
+#include <cctype>
+#include <array>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <sys/stat.h>
+#include <vector>
+
+namespace quillamet {
+
+namespace {
+
+constexpr std::int64_t SectorSize = ISO_BLOCKSIZE;          // user data of a data sector
+constexpr std::int64_t RawSectorSize = CDIO_CD_FRAMESIZE_RAW;
+constexpr std::int64_t ReadAheadSectors = 16;  // rows read one by one share a fetch
+// Sector runs beyond this many bytes are never asked of the library at once.
+constexpr std::int64_t MaxFetchSectors = 1024;
+
+// libcdio logs to stderr by default, and its default handler ends the
+// program on an error-level message; an unreadable image is not an error of
+// ours to print or die of.
+void silenceLibcdio()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { cdio_log_set_handler([](cdio_log_level_t, const char *) {}); });
+}
+
+bool isRegularFile(const std::string &path, std::int64_t *size = nullptr)
+{
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (size)
+        *size = st.st_size;
+    return true;
+}
+
+std::string lowerExtension(const std::string &path)
+{
+    const auto slash = path.rfind('/');
+    const auto dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext;
+}
+
+std::string takeVolumeId(char *id)
+{
+    std::string out = id ? id : "";
+    cdio_free(id);
+    return out;
+}
+
+struct StatFree {
+    void operator()(iso9660_stat_t *p) const { iso9660_stat_free(p); }
+};
+using StatPtr = std::unique_ptr<iso9660_stat_t, StatFree>;
+
+}  // namespace
+
+// The ISO 9660 file system of an image and the 2048-byte sectors it lies in.
+class DiscVolume {
+public:
+    virtual ~DiscVolume() = default;
+    // The root directory's entry of that name, matched as ISO 9660 lookups do.
+    virtual StatPtr stat(const char *name) = 0;
+    virtual std::string volumeId() = 0;
+    // Sectors the image holds, counted from sector 0.
+    virtual std::int64_t sectorCount() const = 0;
+    // count sectors from first into out (count × 2048 bytes) in one fetch.
+    virtual bool readSectors(std::int64_t first, std::int64_t count, std::uint8_t *out) = 0;
+};
+
+namespace {
+
+// An image of 2048-byte sectors.
+class IsoVolume final : public DiscVolume {
+public:
+    static std::unique_ptr<DiscVolume> open(const std::string &path, std::int64_t bytes)
+    {
+        iso9660_t *iso = iso9660_open_ext(path.c_str(), ISO_EXTENSION_NONE);
+        if (!iso)
+            return nullptr;
+        return std::unique_ptr<DiscVolume>(new IsoVolume(iso, bytes / SectorSize));
+    }
+    ~IsoVolume() override { iso9660_close(iso_); }
+
+    StatPtr stat(const char *name) override { return StatPtr(iso9660_ifs_stat_translate(iso_, name)); }
+    std::string volumeId() override
+    {
+        char *id = nullptr;
+        iso9660_ifs_get_volume_id(iso_, &id);
+        return takeVolumeId(id);
+    }
+    std::int64_t sectorCount() const override { return sectors_; }
+    bool readSectors(std::int64_t first, std::int64_t count, std::uint8_t *out) override
+    {
+        return iso9660_iso_seek_read(iso_, out, lsn_t(first), long(count)) == long(count * SectorSize);
+    }
+
+private:
+    IsoVolume(iso9660_t *iso, std::int64_t sectors) : iso_(iso), sectors_(sectors) {}
+    iso9660_t *iso_;
+    std::int64_t sectors_;
+};
+
+// A CD image read by one of libcdio's image drivers. Where the data track is
+// stored as raw 2352-byte sectors, a run of sectors is fetched raw in one read
+// and its user data taken from each at the offset that the track's mode gives
+// (Mode 1: 16, Mode 2 Form 1: 24). Otherwise the driver's own data-sector
+// read is used.
+class CdVolume final : public DiscVolume {
+public:
+    static std::unique_ptr<DiscVolume> open(const std::string &path, driver_id_t driver)
+    {
+        CdIo_t *cd = cdio_open(path.c_str(), driver);
+        if (!cd)
+            return nullptr;
+        std::unique_ptr<CdVolume> volume(new CdVolume(cd));
+        if (!volume->readPvd())
+            return nullptr;
+        volume->detectRawFraming();
+        return volume;
+    }
+    ~CdVolume() override { cdio_destroy(cd_); }
+
+    StatPtr stat(const char *name) override { return StatPtr(iso9660_fs_stat_translate(cd_, name)); }
+    std::string volumeId() override { return takeVolumeId(iso9660_get_volume_id(&pvd_)); }
+    std::int64_t sectorCount() const override { return sectors_; }
+    bool readSectors(std::int64_t first, std::int64_t count, std::uint8_t *out) override
+    {
+        if (dataOffset_ == 0)
+            return cdio_read_data_sectors(cd_, out, lsn_t(first), ISO_BLOCKSIZE, std::uint32_t(count)) == DRIVER_OP_SUCCESS;
+        raw_.resize(std::size_t(count * RawSectorSize));
+        if (cdio_read_audio_sectors(cd_, raw_.data(), lsn_t(first), std::uint32_t(count)) != DRIVER_OP_SUCCESS)
+            return false;
+        const std::uint8_t *in = raw_.data() + dataOffset_;
+        for (std::int64_t i = 0; i < count; ++i, in += RawSectorSize, out += SectorSize)
+            std::memcpy(out, in, SectorSize);
+        return true;
+    }
+
+private:
+    explicit CdVolume(CdIo_t *cd) : cd_(cd) {}
+
+    bool readPvd()
+    {
+        const lsn_t end = cdio_get_disc_last_lsn(cd_);  // the lead-out: one past the last sector
+        if (end == CDIO_INVALID_LSN || end <= ISO_PVD_SECTOR || !iso9660_fs_read_pvd(cd_, &pvd_))
+            return false;
+        sectors_ = end;
+        return true;
+    }
+
+    // Raw framing is taken where the raw frame of the volume descriptor holds,
+    // at the mode's offset, the very bytes the driver's data read gave.
+    void detectRawFraming()
+    {
+        const track_t track = cdio_get_track(cd_, ISO_PVD_SECTOR);
+        const track_format_t format = cdio_get_track_format(cd_, track);
+        const int offset = format == TRACK_FORMAT_XA     ? CDIO_CD_SYNC_SIZE + CDIO_CD_HEADER_SIZE + CDIO_CD_SUBHEADER_SIZE
+                           : format == TRACK_FORMAT_DATA ? CDIO_CD_SYNC_SIZE + CDIO_CD_HEADER_SIZE
+                                                         : 0;
+        if (offset == 0)
+            return;
+        std::array<std::uint8_t, RawSectorSize> frame{};
+        if (cdio_read_audio_sector(cd_, frame.data(), ISO_PVD_SECTOR) == DRIVER_OP_SUCCESS &&
+            std::memcmp(frame.data() + offset, &pvd_, sizeof pvd_) == 0)
+            dataOffset_ = offset;
+    }
+
+    CdIo_t *cd_;
+    iso9660_pvd_t pvd_{};
+    std::int64_t sectors_ = 0;
+    int dataOffset_ = 0;  // 0: no raw framing
+    std::vector<std::uint8_t> raw_;
+};
+
+// The image kinds in the order to try them: the one the extension names first.
+std::unique_ptr<DiscVolume> openVolume(const std::string &path)
+{
+    silenceLibcdio();
+    std::int64_t bytes = 0;
+    if (!isRegularFile(path, &bytes))
+        return nullptr;
+    enum Kind { Iso, BinCue, Toc, Nero };
+    std::vector<Kind> order{Iso, BinCue, Toc, Nero};
+    const std::string ext = lowerExtension(path);
+    const Kind hinted = ext == "cue" || ext == "bin" ? BinCue : ext == "toc" ? Toc : ext == "nrg" ? Nero : Iso;
+    std::stable_partition(order.begin(), order.end(), [hinted](Kind k) { return k == hinted; });
+    for (const Kind kind : order) {
+        std::unique_ptr<DiscVolume> volume;
+        switch (kind) {
+        case Iso: volume = IsoVolume::open(path, bytes); break;
+        case BinCue: volume = CdVolume::open(path, DRIVER_BINCUE); break;
+        case Toc: volume = CdVolume::open(path, DRIVER_CDRDAO); break;
+        case Nero: volume = CdVolume::open(path, DRIVER_NRG); break;
+        }
+        if (volume)
+            return volume;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<DiscImageInfo> probeDiscImage(const std::string &path)
+{
+    try {
+        if (const auto volume = openVolume(path))
+            return DiscImageInfo{volume->volumeId()};
+    } catch (const std::bad_alloc &) {
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> imageOfDataPath(const std::string &path)
+{
+    if (path.size() < 3 || path.compare(path.size() - 2, 2, "/2") != 0)
+        return std::nullopt;
+    std::string image = path.substr(0, path.size() - 2);
+    if (!isRegularFile(image))
+        return std::nullopt;
+    return image;
+}
+
+bool dataFileExists(const std::string &path)
+{
+    if (isRegularFile(path))
+        return true;
+    const auto image = imageOfDataPath(path);
+    return image && DiscImageFile::open(*image) != nullptr;
+}
+
+std::unique_ptr<DiscImageFile> DiscImageFile::open(const std::string &imagePath)
+{
+    try {
+        auto volume = openVolume(imagePath);
+        if (!volume)
+            return nullptr;
+        const StatPtr entry = volume->stat("2");
+        if (!entry || entry->type != iso9660_stat_s::_STAT_FILE || entry->lsn < 0)
+            return nullptr;
+        // The image holds the extent's sectors up to its own end only.
+        const std::int64_t held = std::max<std::int64_t>(0, volume->sectorCount() - entry->lsn) * SectorSize;
+        const std::int64_t size = std::min<std::int64_t>(entry->size, held);
+        return std::unique_ptr<DiscImageFile>(new DiscImageFile(std::move(volume), entry->lsn, size));
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+DiscImageFile::DiscImageFile(std::unique_ptr<DiscVolume> volume, std::int32_t firstSector, std::int64_t size)
+    : volume_(std::move(volume)), firstSector_(firstSector), size_(size)
+{
+}
+
+DiscImageFile::~DiscImageFile() = default;
+
+std::int32_t DiscImageFile::read(std::int64_t position, void *buffer, std::int32_t count) noexcept
+{
+    if (count <= 0 || position < 0 || position >= size_)
+        return 0;
+    const std::int64_t end = std::min<std::int64_t>(size_, position + count);
+    auto *out = static_cast<std::uint8_t *>(buffer);
+    std::int64_t at = position;
+    while (at < end) {
+        const std::int64_t sector = at / SectorSize;
+        if (sector < cacheStart_ || sector >= cacheStart_ + cacheSectors_) {
+            const std::int64_t needed = (end - 1) / SectorSize - sector + 1;
+            if (!fetch(sector, std::max(needed, ReadAheadSectors)))
+                break;
+        }
+        const std::int64_t cacheEnd = (cacheStart_ + cacheSectors_) * SectorSize;
+        const std::int64_t n = std::min(end, cacheEnd) - at;
+        std::memcpy(out, cache_.get() + (at - cacheStart_ * SectorSize), std::size_t(n));
+        out += n;
+        at += n;
+    }
+    return std::int32_t(at - position);
+}
+
+// Fills the cache with count sectors of "2" from sector on (fewer at its end,
+// at most MaxFetchSectors), fetched in one read.
+bool DiscImageFile::fetch(std::int64_t sector, std::int64_t count) noexcept
+{
+    const std::int64_t sectorsOfFile = (size_ + SectorSize - 1) / SectorSize;
+    count = std::min({count, sectorsOfFile - sector, MaxFetchSectors});
+    cacheSectors_ = 0;
+    try {
+        if (count > cacheCapacity_) {
+            cache_.reset(new std::uint8_t[std::size_t(count * SectorSize)]);
+            cacheCapacity_ = count;
+        }
+        if (count <= 0 || !volume_->readSectors(firstSector_ + sector, count, cache_.get()))
+            return false;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    cacheStart_ = sector;
+    cacheSectors_ = count;
+    return true;
+}
+
+}  // namespace quillamet
