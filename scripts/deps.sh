@@ -6,6 +6,7 @@ quillamet_packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
   xvfb xauth x11-apps x11-utils xdotool imagemagick
   desktop-file-utils appstream dpkg-dev file
+  libcdio-dev libiso9660-dev xorriso
 )
 
 quillamet_install_deps() {
