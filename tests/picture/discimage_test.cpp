@@ -1,0 +1,242 @@
+// Disc images as data files: the probe, the lookup of "2", and the stream
+// reading "<image>/2" exactly as it reads a plain data file.
+#include "picture/discimage.h"
+#include "picture/errors.h"
+#include "picture/filestream.h"
+#include "tests/support/files.h"
+#include "tests/support/images.h"
+#include "tests/support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+
+using namespace quillamet;
+using quillamet::test::TempDir;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t Sector = 2048;
+// More sectors than one fetch reads ahead, and a part of one more.
+constexpr std::int64_t ContentSize = 40 * Sector + 300;
+
+std::string openError(const std::string &path)
+{
+    try {
+        TFileStream s(path);
+    } catch (const EFOpenError &e) {
+        return e.what();
+    }
+    return "opened";
+}
+
+std::string openErrorText(const std::string &path) { return "ﾌｧｲﾙ " + path + " は開けません"; }
+
+// The images of one small data file, made once for all the tests here.
+class DiscImages : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new TempDir;
+        content = new std::vector<std::uint8_t>(test::randomBytes(ContentSize, 8));
+        fs::create_directory(*dir / "disc");
+        test::SparseFile f;
+        f.put(0, *content);
+        f.save(*dir / "disc/2");
+        test::writeImages(*dir / "disc", *dir, "Quill test-8");
+        // A disc whose root holds no "2", and one whose "2" is a folder.
+        fs::create_directories(*dir / "other/3");
+        f.save(*dir / "other/20");
+        discgen::writeIso(*dir / "other", *dir / "no 2.iso");
+        fs::create_directories(*dir / "folder/2");
+        f.save(*dir / "folder/2/2");
+        discgen::writeIso(*dir / "folder", *dir / "2 as folder.iso");
+    }
+    static void TearDownTestSuite()
+    {
+        delete content;
+        delete dir;
+    }
+    static std::string image(const char *file) { return *dir / file; }
+    // The sector of the standard ISO image at which "2" starts, found by its bytes.
+    static std::int64_t firstSectorOf2()
+    {
+        const auto iso = test::readBytes(image("standard names.iso"));
+        for (std::size_t at = 0; at + Sector <= iso.size(); at += Sector)
+            if (std::equal(content->begin(), content->begin() + Sector, iso.begin() + std::ptrdiff_t(at)))
+                return std::int64_t(at) / Sector;
+        return -1;
+    }
+    static TempDir *dir;
+    static std::vector<std::uint8_t> *content;
+};
+TempDir *DiscImages::dir = nullptr;
+std::vector<std::uint8_t> *DiscImages::content = nullptr;
+
+class EachImageKind : public DiscImages, public ::testing::WithParamInterface<test::ImageKind> {
+protected:
+    std::string dataPath() const { return image(GetParam().file) + "/2"; }
+};
+
+TEST_P(EachImageKind, IsProbedWithItsVolumeIdAsStored)
+{
+    const auto info = probeDiscImage(image(GetParam().file));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->volumeId, "Quill test-8");
+    EXPECT_TRUE(dataFileExists(dataPath()));
+    EXPECT_FALSE(dataFileExists(image(GetParam().file) + "/3"));
+}
+
+TEST_P(EachImageKind, ReadsEveryByteOf2InRowsAndAtOnce)
+{
+    TFileStream s(dataPath());
+    std::vector<std::uint8_t> got;
+    std::vector<std::uint8_t> buffer(5000);
+    const std::int32_t sizes[] = {640, 7, 5000};
+    for (int i = 0;; ++i) {
+        const std::int32_t n = s.Read(buffer.data(), sizes[i % 3]);
+        if (n == 0)
+            break;
+        got.insert(got.end(), buffer.begin(), buffer.begin() + n);
+    }
+    EXPECT_TRUE(got == *content);
+    std::vector<std::uint8_t> whole(ContentSize + 100);
+    s.setPosition(0);
+    EXPECT_EQ(s.Read(whole.data(), std::int32_t(whole.size())), ContentSize);
+    EXPECT_TRUE(std::equal(content->begin(), content->end(), whole.begin()));
+}
+
+// A read at the edges of "2": short only at the end of "2", although the
+// image goes on; nothing at or past that end or before the start.
+struct EdgeRead {
+    std::int64_t position;
+    std::int32_t count;
+    std::int32_t delivered;
+};
+const EdgeRead EdgeReads[] = {
+    {0, 10, 10},
+    {Sector - 8, 20, 20},                         // across a sector boundary
+    {16 * Sector - 5, 3 * Sector, 3 * Sector},    // across the end of one fetch
+    {ContentSize - 5, 10, 5},                     // the end of "2" inside its last sector
+    {ContentSize, 4, 0},
+    {ContentSize + 3000, 4, 0},                   // where the image holds other sectors
+    {std::int64_t(1) << 31, 4, 0},
+    {-1, 4, 0},
+};
+
+TEST_P(EachImageKind, ReadsAtTheEdgesOf2AsAFileDoes)
+{
+    TFileStream s(dataPath());
+    for (const EdgeRead &r : EdgeReads) {
+        std::vector<std::uint8_t> buffer(std::size_t(r.count), 0xAA);
+        s.setPosition(r.position);
+        EXPECT_EQ(s.Read(buffer.data(), r.count), r.delivered) << r.position;
+        EXPECT_EQ(s.Position(), r.position + r.delivered) << r.position;
+        for (std::int32_t i = 0; i < r.count; ++i)
+            ASSERT_EQ(buffer[std::size_t(i)], i < r.delivered ? (*content)[std::size_t(r.position + i)] : 0xAA)
+                << r.position << " + " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, EachImageKind, ::testing::ValuesIn(test::ImageKinds),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DiscImages, ImageWhoseRootHoldsNoFile2FailsToOpen)
+{
+    for (const char *file : {"no 2.iso", "2 as folder.iso"}) {
+        EXPECT_TRUE(probeDiscImage(image(file))) << file;
+        EXPECT_FALSE(dataFileExists(image(file) + "/2")) << file;
+        EXPECT_EQ(openError(image(file) + "/2"), openErrorText(image(file) + "/2"));
+    }
+}
+
+TEST_F(DiscImages, WhatIsNoDiscImageIsNeitherProbedNorOpened)
+{
+    TempDir here;
+    test::SparseFile noise;
+    noise.put(0, test::randomBytes(64 * 1024, 3));
+    noise.save(here / "noise.iso");
+    noise.save(here / "noise.cue");
+    test::SparseFile{}.save(here / "empty.bin");
+    ASSERT_EQ(::mkfifo((here / "fifo.iso").c_str(), 0644), 0);  // must not be waited for
+    fs::create_directory(here / "folder.iso");
+    // A cue sheet whose .bin is not beside it.
+    fs::copy_file(image("mode 1 image.cue"), here / "lonely.cue");
+    for (const char *name : {"noise.iso", "noise.cue", "empty.bin", "fifo.iso", "folder.iso", "lonely.cue", "missing.iso"}) {
+        const std::string path = here / name;
+        EXPECT_FALSE(probeDiscImage(path)) << name;
+        EXPECT_FALSE(dataFileExists(path + "/2")) << name;
+        EXPECT_EQ(openError(path + "/2"), openErrorText(path + "/2")) << name;
+    }
+}
+
+TEST_F(DiscImages, ContentDecidesOverTheExtension)
+{
+    TempDir here;
+    for (const char *name : {"image.cue", "image.bin", "image.nrg", "image"}) {
+        fs::copy_file(image("standard names.iso"), here / name);
+        TFileStream s(here / name + "/2");
+        std::vector<std::uint8_t> buffer(ContentSize);
+        EXPECT_EQ(s.Read(buffer.data(), std::int32_t(ContentSize)), ContentSize) << name;
+        EXPECT_TRUE(buffer == *content) << name;
+    }
+}
+
+// An image cut short holds "2" up to its last whole sector, and "2" then
+// reads as a data file of that length does.
+TEST_F(DiscImages, TruncatedImageReadsAsATruncatedDataFile)
+{
+    const std::int64_t first = firstSectorOf2();
+    ASSERT_GT(first, 0);
+    struct Cut {
+        const char *file;
+        std::int64_t frame;  // bytes per sector in the image
+        std::int64_t bytes;  // the image's length after the cut
+        std::int64_t held;   // bytes of "2" left
+    };
+    const Cut cuts[] = {
+        {"standard names.iso", 2048, (first + 7) * 2048 + 1000, 7 * Sector},
+        {"mode 1 image.cue", 2352, (first + 3) * 2352 + 2351, 3 * Sector},
+        {"mode 2 image.cue", 2352, (first + 30) * 2352, 30 * Sector},
+        {"standard names.iso", 2048, first * 2048, 0},  // the directory is left, "2" is not
+    };
+    for (const Cut &cut : cuts) {
+        TempDir here;
+        const std::string file = here / cut.file;
+        fs::copy_file(image(cut.file), file);
+        std::string cutFile = file;
+        if (cut.frame == 2352) {
+            fs::copy_file(discgen::binPathOf(image(cut.file)), discgen::binPathOf(file));
+            cutFile = discgen::binPathOf(file);
+        }
+        fs::resize_file(cutFile, std::uintmax_t(cut.bytes));
+        TFileStream s(file + "/2");
+        std::vector<std::uint8_t> buffer(ContentSize, 0xAA);
+        EXPECT_EQ(s.Read(buffer.data(), std::int32_t(ContentSize)), cut.held) << cut.file << " cut at " << cut.bytes;
+        EXPECT_TRUE(std::equal(content->begin(), content->begin() + cut.held, buffer.begin())) << cut.file;
+        s.setPosition(cut.held);
+        EXPECT_EQ(s.Read(buffer.data(), 1), 0) << cut.file;
+    }
+}
+
+TEST(DataFilePaths, APlainFileIsADataFileAndNoImage)
+{
+    TempDir dir;
+    test::SparseFile f;
+    f.put(0, {1, 2, 3});
+    f.save(dir / "2");
+    EXPECT_TRUE(dataFileExists(dir / "2"));
+    EXPECT_FALSE(dataFileExists(dir / "2/2"));
+    EXPECT_FALSE(dataFileExists(dir.path()));
+    EXPECT_EQ(imageOfDataPath(dir / "2/2"), dir / "2");
+    EXPECT_EQ(imageOfDataPath(dir / "2"), std::nullopt);         // its folder is no file
+    EXPECT_EQ(imageOfDataPath(dir / "2/3"), std::nullopt);  // names no "2"
+    EXPECT_EQ(openError(dir / "2/2"), openErrorText(dir / "2/2"));
+}
+
+}  // namespace
