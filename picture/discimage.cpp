@@ -4,7 +4,9 @@
 // per run of sectors and their headers stripped here in one pass.
 #include "picture/discimage.h"
 
+#include <cdio/bytesex.h>
 #include <cdio/cdio.h>
+#include <cdio/ds.h>
 #include <cdio/iso9660.h>
 #include <cdio/logging.h>
 #include <cdio/memory.h>
@@ -58,17 +60,16 @@ std::string lowerExtension(const std::string &path)
     return ext;
 }
 
-std::string takeVolumeId(char *id)
-{
-    std::string out = id ? id : "";
-    cdio_free(id);
-    return out;
-}
-
-struct StatFree {
-    void operator()(iso9660_stat_t *p) const { iso9660_stat_free(p); }
+struct ListFree {
+    void operator()(CdioISO9660FileList_t *p) const { iso9660_filelist_free(p); }
 };
-using StatPtr = std::unique_ptr<iso9660_stat_t, StatFree>;
+using FileList = std::unique_ptr<CdioISO9660FileList_t, ListFree>;
+
+// Where a file lies: its first sector and its length.
+struct Extent {
+    std::int64_t lsn = 0;
+    std::int64_t size = 0;
+};
 
 }  // namespace
 
@@ -76,9 +77,10 @@ using StatPtr = std::unique_ptr<iso9660_stat_t, StatFree>;
 class DiscVolume {
 public:
     virtual ~DiscVolume() = default;
-    // The root directory's entry of that name, matched as ISO 9660 lookups do.
-    virtual StatPtr stat(const char *name) = 0;
-    virtual std::string volumeId() = 0;
+    // The primary volume descriptor.
+    virtual const iso9660_pvd_t &pvd() const = 0;
+    // The entries of the root directory.
+    virtual FileList readRoot() = 0;
     // Sectors the image holds, counted from sector 0.
     virtual std::int64_t sectorCount() const = 0;
     // count sectors from first into out (count × 2048 bytes) in one fetch.
@@ -95,17 +97,15 @@ public:
         iso9660_t *iso = iso9660_open_ext(path.c_str(), ISO_EXTENSION_NONE);
         if (!iso)
             return nullptr;
-        return std::unique_ptr<DiscVolume>(new IsoVolume(iso, bytes / SectorSize));
+        std::unique_ptr<IsoVolume> volume(new IsoVolume(iso, bytes / SectorSize));
+        if (!iso9660_ifs_read_pvd(iso, &volume->pvd_))
+            return nullptr;
+        return volume;
     }
     ~IsoVolume() override { iso9660_close(iso_); }
 
-    StatPtr stat(const char *name) override { return StatPtr(iso9660_ifs_stat_translate(iso_, name)); }
-    std::string volumeId() override
-    {
-        char *id = nullptr;
-        iso9660_ifs_get_volume_id(iso_, &id);
-        return takeVolumeId(id);
-    }
+    const iso9660_pvd_t &pvd() const override { return pvd_; }
+    FileList readRoot() override { return FileList(iso9660_ifs_readdir(iso_, "/")); }
     std::int64_t sectorCount() const override { return sectors_; }
     bool readSectors(std::int64_t first, std::int64_t count, std::uint8_t *out) override
     {
@@ -115,6 +115,7 @@ public:
 private:
     IsoVolume(iso9660_t *iso, std::int64_t sectors) : iso_(iso), sectors_(sectors) {}
     iso9660_t *iso_;
+    iso9660_pvd_t pvd_{};
     std::int64_t sectors_;
 };
 
@@ -138,8 +139,8 @@ public:
     }
     ~CdVolume() override { cdio_destroy(cd_); }
 
-    StatPtr stat(const char *name) override { return StatPtr(iso9660_fs_stat_translate(cd_, name)); }
-    std::string volumeId() override { return takeVolumeId(iso9660_get_volume_id(&pvd_)); }
+    const iso9660_pvd_t &pvd() const override { return pvd_; }
+    FileList readRoot() override { return FileList(iso9660_fs_readdir(cd_, "/")); }
     std::int64_t sectorCount() const override { return sectors_; }
     bool readSectors(std::int64_t first, std::int64_t count, std::uint8_t *out) override
     {
@@ -216,13 +217,48 @@ std::unique_ptr<DiscVolume> openVolume(const std::string &path)
     return nullptr;
 }
 
+// The name of a root entry is "2" as ISO 9660 lookups match it: as recorded,
+// or without its version and trailing period ("2.;1", "2;1").
+bool namesDataFile(const char *recorded)
+{
+    if (std::strcmp(recorded, "2") == 0)
+        return true;
+    std::vector<char> translated(std::strlen(recorded) + 1);
+    iso9660_name_translate_ext(recorded, translated.data(), 0);
+    return std::strcmp(translated.data(), "2") == 0;
+}
+
+// The regular file "2" in the root directory. The root is listed only when
+// its extent lies inside the image: a corrupt size is not allocated for.
+std::optional<Extent> findDataFile(DiscVolume &volume)
+{
+    const iso9660_dir_t &root = volume.pvd().root_directory_record;
+    const std::int64_t rootLsn = from_733(root.extent), rootSize = from_733(root.size);
+    if (rootSize <= 0 || rootLsn + (rootSize + SectorSize - 1) / SectorSize > volume.sectorCount())
+        return std::nullopt;
+    const FileList entries = volume.readRoot();
+    if (!entries)
+        return std::nullopt;
+    CdioListNode_t *node;
+    _CDIO_LIST_FOREACH (node, entries.get()) {
+        const auto *entry = static_cast<const iso9660_stat_t *>(_cdio_list_node_data(node));
+        if (entry && entry->type == iso9660_stat_s::_STAT_FILE && entry->lsn >= 0 && namesDataFile(entry->filename))
+            return Extent{entry->lsn, entry->size};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<DiscImageInfo> probeDiscImage(const std::string &path)
 {
     try {
-        if (const auto volume = openVolume(path))
-            return DiscImageInfo{volume->volumeId()};
+        if (const auto volume = openVolume(path)) {
+            char *id = iso9660_get_volume_id(&volume->pvd());
+            DiscImageInfo info{id ? id : ""};
+            cdio_free(id);
+            return info;
+        }
     } catch (const std::bad_alloc &) {
     }
     return std::nullopt;
@@ -252,13 +288,13 @@ std::unique_ptr<DiscImageFile> DiscImageFile::open(const std::string &imagePath)
         auto volume = openVolume(imagePath);
         if (!volume)
             return nullptr;
-        const StatPtr entry = volume->stat("2");
-        if (!entry || entry->type != iso9660_stat_s::_STAT_FILE || entry->lsn < 0)
+        const auto entry = findDataFile(*volume);
+        if (!entry)
             return nullptr;
         // The image holds the extent's sectors up to its own end only.
         const std::int64_t held = std::max<std::int64_t>(0, volume->sectorCount() - entry->lsn) * SectorSize;
         const std::int64_t size = std::min<std::int64_t>(entry->size, held);
-        return std::unique_ptr<DiscImageFile>(new DiscImageFile(std::move(volume), entry->lsn, size));
+        return std::unique_ptr<DiscImageFile>(new DiscImageFile(std::move(volume), std::int32_t(entry->lsn), size));
     } catch (const std::bad_alloc &) {
         return nullptr;
     }

@@ -175,6 +175,44 @@ TEST_F(DiscImages, WhatIsNoDiscImageIsNeitherProbedNorOpened)
     }
 }
 
+// A corrupt root directory, or a root directory record claiming gigabytes,
+// fails the open like a missing "2": no crash and no huge allocation.
+TEST_F(DiscImages, CorruptRootDirectoryFailsToOpen)
+{
+    // The root directory record of the volume descriptor in sector 16: its
+    // extent at byte 2 and its size at byte 10, each little-endian then big-endian.
+    constexpr std::size_t RootRecord = 16 * Sector + 156;
+    const auto iso = test::readBytes(image("standard names.iso"));
+    const std::size_t rootSector = iso[RootRecord + 2] | iso[RootRecord + 3] << 8 | iso[RootRecord + 4] << 16;
+    ASSERT_GT(rootSector, 16u);
+    const auto noise = test::randomBytes(Sector, 5);
+    struct Corruption {
+        const char *name;
+        std::size_t at;  // in the user data of the image's sectors
+        std::vector<std::uint8_t> bytes;
+    };
+    const Corruption corruptions[] = {
+        {"noise for the root directory", rootSector * Sector, noise},
+        {"a root directory of 4 GB", RootRecord + 10, {0xF0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0}},
+    };
+    for (const Corruption &c : corruptions)
+        for (const char *file : {"standard names.iso", "mode 1 image.cue"}) {
+            TempDir here;
+            const bool raw = fs::path(file).extension() == ".cue";
+            fs::copy_file(image(file), here / file);
+            const std::string stored = raw ? discgen::binPathOf(here / file) : here / file;
+            if (raw)
+                fs::copy_file(discgen::binPathOf(image(file)), stored);
+            auto bytes = test::readBytes(stored);
+            // A raw sector holds its 2048 bytes of user data after a 16-byte header.
+            const std::size_t at = raw ? c.at / Sector * 2352 + 16 + c.at % Sector : c.at;
+            std::copy(c.bytes.begin(), c.bytes.end(), bytes.begin() + std::ptrdiff_t(at));
+            test::writeBytes(stored, std::string(bytes.begin(), bytes.end()));
+            EXPECT_FALSE(dataFileExists(here / file + "/2")) << c.name << " in " << file;
+            EXPECT_EQ(openError(here / file + "/2"), openErrorText(here / file + "/2")) << c.name << " in " << file;
+        }
+}
+
 TEST_F(DiscImages, ContentDecidesOverTheExtension)
 {
     TempDir here;
