@@ -148,10 +148,7 @@ void TMainForm::buildControls(std::unique_ptr<VolumeSource> source)
     client->setFixedSize(ClientWidth, ClientHeight);
     setCentralWidget(client);
 
-    Label4 = new QLabel(client);
-    Label4->setTextFormat(Qt::PlainText);
-    Label4->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    Label4->setAutoFillBackground(true);
+    Label4 = new CounterLabel(client);
     Label4->setGeometry(184, 484, 33, 12);
 
     Panel1 = new TPanel(client);

@@ -9,6 +9,7 @@
 // disc images and folders.
 #pragma once
 
+#include "viewer/counterlabel.h"
 #include "viewer/drivecombobox.h"
 #include "viewer/errorbox.h"
 #include "viewer/image.h"
@@ -55,7 +56,7 @@ public:
 
     // The controls, in creation order. The form owns them all.
     std::unique_ptr<TSaveDialog> SaveDialog1;
-    QLabel *Label4 = nullptr;
+    CounterLabel *Label4 = nullptr;
     TPanel *Panel1 = nullptr;
     TImage *Image1 = nullptr;
     QLabel *Label1 = nullptr;

@@ -10,6 +10,7 @@
 #include <QFontInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -97,39 +98,100 @@ TEST_F(LayoutTest, LabelsFitTheirTextFromTheirTopLeftCorner)
     EXPECT_EQ(form.Label3->text(), QStringLiteral("Version 2.00"));
     EXPECT_FALSE(form.Label1->text().isEmpty());
     EXPECT_FALSE(form.Label1->text().contains(QLatin1Char('\n')));
-    for (const QLabel *label : {form.Label1, form.Label2, form.Label3, form.Label4})
-        EXPECT_LE(label->x() + label->width(), label->parentWidget()->width()) << label->text().toStdString();
+    for (const QWidget *label : std::initializer_list<const QWidget *>{form.Label1, form.Label2, form.Label3, form.Label4})
+        EXPECT_LE(label->x() + label->width(), label->parentWidget()->width()) << label->objectName().toStdString();
 }
 
-// The columns of a widget's picture that hold anything but its background.
-std::pair<int, int> inkColumns(QWidget *widget)
+// The counter's band of the window: the rows from its top, as painted.
+constexpr int CounterTop = 484, CounterRight = 217, BandRows = 18;
+
+QImage counterBand(TMainForm &form)
 {
-    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QRgb background = image.pixel(0, 0);
-    int first = image.width(), last = -1;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != background) {
+    const QImage client = form.centralWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return client.copy(0, CounterTop, client.width(), BandRows);
+}
+
+// Text drawn alone on a band of the window's colour, in the window's font,
+// its top on the band's top: right-aligned it ends at `at`, else it starts there.
+QImage drawnAlone(const TMainForm &form, const QString &text, Qt::Alignment alignment, qreal at)
+{
+    QImage band(form.centralWidget()->width(), BandRows, QImage::Format_RGB32);
+    band.fill(form.palette().color(QPalette::Window));
+    QPainter painter(&band);
+    painter.setFont(form.font());
+    painter.setPen(form.palette().color(QPalette::WindowText));
+    const QRectF box = alignment & Qt::AlignRight ? QRectF(0, 0, at, BandRows) : QRectF(at, 0, band.width() - at, BandRows);
+    painter.drawText(box, int(alignment | Qt::AlignTop | Qt::TextDontClip), text);
+    return band;
+}
+
+// The columns of a band that hold anything but the band's colour at 0, 0.
+std::pair<int, int> inkColumns(const QImage &band, int from = 0, int to = -1)
+{
+    const QRgb background = band.pixel(0, 0);
+    int first = band.width(), last = -1;
+    for (int y = 0; y < band.height(); ++y)
+        for (int x = from; x < (to < 0 ? band.width() : to); ++x)
+            if (band.pixel(x, y) != background) {
                 first = std::min(first, x);
                 last = std::max(last, x);
             }
     return {first, last};
 }
 
-TEST_F(LayoutTest, CounterKeepsItsBoxAndGrowsToTheLeft)
+struct CounterCase {
+    const char *text;
+    QAction *TMainForm::*genre;
+};
+
+void PrintTo(const CounterCase &c, std::ostream *os) { *os << c.text; }
+
+class CounterTest : public ViewerTest, public ::testing::WithParamInterface<CounterCase> {};
+
+// The last picture of a genre, reached by "<" from its first: the widest
+// counter of each genre, whose first digit a 33-pixel box would cut.
+TEST_P(CounterTest, WholeTextEndsAtTheBoxsRightEdgeAndGrowsToTheLeftUnclipped)
 {
+    const QString text = QString::fromLatin1(GetParam().text);
     TMainForm &form = start(addVolume(Root::Disc));
-    ASSERT_EQ(form.Label4->text(), QStringLiteral("1/15"));
-    const auto [shortFirst, shortLast] = inkColumns(form.Label4);
-    chooseBattleScenes();
+    choose(form.*GetParam().genre);
     previous();
-    ASSERT_EQ(form.Label4->text(), QStringLiteral("85/85"));
-    const auto [longFirst, longLast] = inkColumns(form.Label4);
+    ASSERT_EQ(counter(), text);
     EXPECT_EQ(form.Label4->geometry(), QRect(184, 484, 33, 12));
-    EXPECT_GE(shortLast, 30);
-    EXPECT_GE(longLast, 30);
-    EXPECT_LT(longFirst, shortFirst);
+
+    // Between the drive list's right end and "<", the window shows the
+    // whole text, exactly as drawn alone against x 217.
+    const QImage band = counterBand(form), alone = drawnAlone(form, text, Qt::AlignRight, CounterRight);
+    const int from = 174, to = 223;
+    for (int y = 0; y < BandRows; ++y)
+        for (int x = from; x < to; ++x)
+            ASSERT_EQ(band.pixel(x, y), alone.pixel(x, y)) << "at " << x << ", " << CounterTop + y;
+    const auto [first, last] = inkColumns(band, from, to);
+    EXPECT_LT(last, CounterRight);
+    EXPECT_LT(first, 184) << "the text is wider than the box";
+
+    // The first digit's ink is that digit drawn by itself where the text
+    // begins, whole.
+    const qreal start = CounterRight - QFontMetricsF(form.font()).horizontalAdvance(text);
+    const QImage digit = drawnAlone(form, text.left(1), Qt::AlignLeft, start);
+    const auto [digitFirst, digitLast] = inkColumns(digit);
+    ASSERT_LE(digitFirst, digitLast);
+    EXPECT_EQ(first, digitFirst);
+    for (int y = 0; y < BandRows; ++y)
+        for (int x = digitFirst; x <= digitLast; ++x)
+            ASSERT_EQ(band.pixel(x, y), digit.pixel(x, y)) << "at " << x << ", " << CounterTop + y;
+
+    // The box alone takes the mouse; the ink beside it lets clicks through.
+    const QWidget *client = form.centralWidget();
+    EXPECT_EQ(client->childAt(200, CounterTop + 6), form.Label4);
+    for (int x = first; x < 184; ++x)
+        EXPECT_EQ(client->childAt(x, CounterTop + 6), nullptr) << "at " << x;
 }
+
+INSTANTIATE_TEST_SUITE_P(LastPictures, CounterTest,
+                         ::testing::Values(CounterCase{"85/85", &TMainForm::C1}, CounterCase{"15/15", &TMainForm::N1},
+                                           CounterCase{"11/11", &TMainForm::C2}),
+                         [](const auto &info) { return std::string(info.param.text).substr(0, 2); });
 
 // Both fonts name only installed families, so Qt never looks for stand-ins
 // of a missing one; on Debian, where the MS fonts are missing, the IPA P fonts.
