@@ -1,16 +1,20 @@
 // The viewer's handlers: creation and activation of the form, the redraw RF,
-// stepping with "<" and ">", the genre menu, the About panel, saving the
-// picture on show and leaving.
+// stepping with "<" and ">", the genre menu, the About panel, saving and
+// copying the picture on show and leaving.
 // Each action that changes what is shown ends in one RF, which writes the
 // counter before it decodes, so a failed decode leaves the new counter.
 #include "viewer/main.h"
 
 #include "export/bmpwriter.h"
 #include "picture/decoders.h"
+#include "picture/errors.h"
+#include "picture/messages.h"
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QImage>
 
 namespace quillamet {
 
@@ -71,6 +75,30 @@ void TMainForm::Image1DblClick()
     if (!SaveDialog1->Execute())
         return;
     SaveToFile(b, QFile::encodeName(SaveDialog1->FileName).toStdString());
+}
+
+namespace {
+
+// The picture in 8 bits a channel, each 5-bit value v widened to
+// (v << 3) | (v >> 2) so that 0 stays 0 and 31 becomes 255, which is how Qt
+// converts RGB555. The surface's rows lie bottom row first.
+QImage pictureImage(const TBitmap &bitmap)
+{
+    const QImage stored(bitmap.bits(), bitmap.Width(), bitmap.Height(), bitmap.bytesPerLine(),
+                        QImage::Format_RGB555);
+    QImage image = stored.convertToFormat(QImage::Format_RGB32).mirrored();
+    if (image.isNull())
+        throw EOutOfResources(msg::OutOfResources);
+    return image;
+}
+
+}  // namespace
+
+void TMainForm::copyPicture()
+{
+    const TBitmap &b = Image1->Bitmap();
+    if (!b.Empty())
+        QApplication::clipboard()->setImage(pictureImage(b));
 }
 
 void TMainForm::N1Click()

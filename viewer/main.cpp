@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShortcut>
 
 namespace quillamet {
 
@@ -135,6 +136,7 @@ TMainForm::TMainForm(std::unique_ptr<VolumeSource> source, QWidget *parent)
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     setAcceptDrops(true);
     bindEvents();
+    bindKeys();
     guarded(&TMainForm::FormCreate);
 }
 
@@ -216,6 +218,31 @@ void TMainForm::bindEvents()
     connect(C1, &QAction::triggered, this, handler(&TMainForm::C1Click));
     connect(C2, &QAction::triggered, this, handler(&TMainForm::C2Click));
     connect(About1, &QAction::triggered, this, handler(&TMainForm::About1Click));
+}
+
+// Keys of the window, whichever of its controls has the focus: Right and
+// PageDown for ">", Left and PageUp for "<", Ctrl+S for a double-click on the
+// picture and Ctrl+C to copy it. Up and Down stay with the drive list.
+void TMainForm::bindKeys()
+{
+    bindKey(Qt::Key_Right, Button2, &TMainForm::Button2Click);
+    bindKey(Qt::Key_PageDown, Button2, &TMainForm::Button2Click);
+    bindKey(Qt::Key_Left, Button3, &TMainForm::Button3Click);
+    bindKey(Qt::Key_PageUp, Button3, &TMainForm::Button3Click);
+    bindKey(Qt::CTRL | Qt::Key_S, Image1, &TMainForm::Image1DblClick);
+    bindKey(Qt::CTRL | Qt::Key_C, Image1, &TMainForm::copyPicture);
+}
+
+// A key acts for its control only while a click could reach that control,
+// and stays the window's key all the same: with "<" disabled, PageUp does not
+// pass to a focused drive list, whose selection would move instead.
+void TMainForm::bindKey(const QKeySequence &key, const QWidget *control, void (TMainForm::*method)())
+{
+    auto *shortcut = new QShortcut(key, this);
+    connect(shortcut, &QShortcut::activated, this, [this, control, method] {
+        if (control->isVisible() && control->isEnabled())
+            guarded(method);
+    });
 }
 
 void TMainForm::setVisible(bool visible)

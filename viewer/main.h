@@ -106,6 +106,10 @@ public:
     void DrawBBG();
     void DrawBFace();
 
+    // Ctrl+C: the picture that saving would write onto the clipboard as an
+    // image; nothing before the first picture.
+    void copyPicture();
+
 protected:
     bool event(QEvent *event) override;
     // A disc image or a folder dropped on the window is picked as its entry
@@ -117,6 +121,8 @@ private:
     void buildControls(std::unique_ptr<VolumeSource> source);
     void buildMenu();
     void bindEvents();
+    void bindKeys();
+    void bindKey(const QKeySequence &key, const QWidget *control, void (TMainForm::*method)());
     void centreOnScreen();
 
     // Runs a handler and hands any error it raises to the report, so that no

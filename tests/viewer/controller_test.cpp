@@ -10,8 +10,6 @@ using namespace quillamet::test;
 
 namespace {
 
-// How a run got into the state an event meets.
-enum class From { SplashNoData, PictureWithData, PictureNoData, AboutWithData, AboutNoData, CreditWithData, CreditNoData };
 enum class Event { ProbeFinds, ProbeFails, About, OK, Next, Previous, Genre };
 
 struct Transition {
@@ -32,19 +30,6 @@ protected:
     int disc = addVolume(Root::Disc);
     int empty = addVolume(Root::Empty);
 
-    void reach(From from)
-    {
-        switch (from) {
-        case From::SplashNoData: start(empty); break;
-        case From::PictureWithData: start(disc); break;
-        case From::PictureNoData: start(disc); pick(empty); break;
-        case From::AboutWithData: start(disc); openAbout(); break;
-        case From::AboutNoData: start(empty); openAbout(); break;
-        case From::CreditWithData: start(empty); openAbout(); pick(disc); break;
-        case From::CreditNoData: start(empty); openAbout(); pick(disc); pick(empty); break;
-        }
-    }
-
     void happen(Event event)
     {
         switch (event) {
@@ -62,7 +47,7 @@ protected:
 TEST_P(TransitionTest, EventLeadsToItsPanelModeAndDataState)
 {
     const Transition &t = GetParam();
-    reach(t.from);
+    ASSERT_TRUE(reach(t.from, disc, empty));
     ASSERT_TRUE(reports.empty());
     // An empty surface shows whether the event drew a picture.
     form().Image1->Bitmap() = TBitmap();

@@ -7,6 +7,7 @@
 #include "tools/discgen/discgen.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -257,7 +258,12 @@ void ViewerTest::create()
 bool ViewerTest::startWithSplashOverBromide2()
 {
     const int disc = addVolume(Root::Disc);
-    start(addVolume(Root::Empty));
+    return startWithSplashOverBromide2(disc, addVolume(Root::Empty));
+}
+
+bool ViewerTest::startWithSplashOverBromide2(int disc, int empty)
+{
+    start(empty);
     {
         const HeldFile held(dataPathOf(disc));
         if (!held.held())
@@ -265,6 +271,22 @@ bool ViewerTest::startWithSplashOverBromide2()
         pick(disc);
     }
     next();
+    return true;
+}
+
+bool ViewerTest::reach(From from, int disc, int empty)
+{
+    switch (from) {
+    case From::SplashNoData: start(empty); break;
+    case From::SplashButtonsOnly: return startWithSplashOverBromide2(disc, empty);
+    case From::PictureWithData: start(disc); break;
+    case From::PictureAfterPick: start(empty); pick(disc); break;
+    case From::PictureNoData: start(disc); pick(empty); break;
+    case From::AboutWithData: start(disc); openAbout(); break;
+    case From::AboutNoData: start(empty); openAbout(); break;
+    case From::CreditWithData: start(empty); openAbout(); pick(disc); break;
+    case From::CreditNoData: start(empty); openAbout(); pick(disc); pick(empty); break;
+    }
     return true;
 }
 
@@ -292,10 +314,15 @@ void ViewerTest::pickEntry(const QString &text)
 {
     TDriveComboBox *list = form().DriveComboBox1;
     list->showPopup();
+    // The offscreen platform activates a window that is shown through a
+    // queued event: delivered after the list has closed again, it would
+    // leave the closed list the active window instead of the form.
+    QCoreApplication::processEvents();
     const int entry = list->findText(text);
     ASSERT_GE(entry, 0) << "no entry " << text.toStdString();
     list->view()->setCurrentIndex(list->model()->index(entry, 0));
     QTest::keyClick(list->view(), Qt::Key_Return);
+    QCoreApplication::processEvents();
 }
 
 QStringList ViewerTest::entries()

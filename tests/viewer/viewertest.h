@@ -84,6 +84,15 @@ private:
     struct sigaction savedSigio_ {};
 };
 
+// The states a run can be in when an event comes: the panel mode, and
+// whether data is available (">" and "<" enabled). ButtonsOnly: ">" and "<"
+// enabled under the splash by a probe whose redraw failed. PictureAfterPick
+// reached the data by a pick in the drive list, the others by start-up.
+enum class From {
+    SplashNoData, SplashButtonsOnly, PictureWithData, PictureAfterPick, PictureNoData,
+    AboutWithData, AboutNoData, CreditWithData, CreditNoData
+};
+
 class ViewerTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -113,6 +122,11 @@ protected:
     // up; then ">" draws bromide 2 beneath the splash. False when the file
     // system grants no lease to hold the file with.
     bool startWithSplashOverBromide2();
+    bool startWithSplashOverBromide2(int disc, int empty);
+
+    // Brings a new window into the state, with the volume disc holding the
+    // data file and empty not; false where the file system grants no lease.
+    bool reach(From from, int disc, int empty);
     // Starts the window as the main block does when given SOURCE, from the
     // root of the given volume.
     TMainForm &startOn(const QString &source, int volume = -1)

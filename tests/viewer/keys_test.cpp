@@ -1,0 +1,272 @@
+// The window's keys, pressed as the window system delivers them, to whatever
+// control has the focus: Right, PageDown, Left and PageUp step in every panel
+// mode exactly while ">" and "<" are enabled; Up and Down stay the drive
+// list's; Ctrl+S saves as a double-click on the picture does; Ctrl+C copies
+// the picture on show to the clipboard.
+#include "tests/support/files.h"
+#include "tests/viewer/viewertest.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+
+#include <filesystem>
+
+using namespace quillamet;
+using namespace quillamet::test;
+
+namespace {
+
+// A key pressed in the window, as the user presses it.
+void press(TMainForm &form, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(form.windowHandle(), key, modifiers);
+}
+
+const char *focusName()
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus ? focus->metaObject()->className() : "nothing";
+}
+
+struct State {
+    From from;
+    const char *name;
+    bool buttonsEnabled;
+    bool savable;  // a picture has been drawn and Image1 is visible
+};
+
+void PrintTo(const State &s, std::ostream *os) { *os << s.name; }
+
+const State states[] = {
+    {From::SplashNoData, "SplashNoData", false, false},
+    {From::SplashButtonsOnly, "SplashButtonsOnly", true, true},
+    {From::PictureWithData, "PictureWithData", true, true},
+    {From::PictureAfterPick, "PictureAfterPick", true, true},
+    {From::PictureNoData, "PictureNoData", false, true},
+    {From::AboutWithData, "AboutWithData", true, false},
+    {From::AboutNoData, "AboutNoData", false, false},
+    {From::CreditWithData, "CreditWithData", true, false},
+    {From::CreditNoData, "CreditNoData", false, false},
+};
+
+class KeyTest : public ViewerTest {
+protected:
+    int disc = addVolume(Root::Disc);
+    int empty = addVolume(Root::Empty);
+
+    // The state reached, with the reports of getting there forgotten.
+    bool enter(const State &state)
+    {
+        if (!reach(state.from, disc, empty))
+            return false;
+        reports.clear();
+        return true;
+    }
+};
+
+struct StepKey {
+    const char *name;
+    Qt::Key key;
+    int step;
+};
+
+void PrintTo(const StepKey &k, std::ostream *os) { *os << k.name; }
+
+const StepKey stepKeys[] = {
+    {"Right", Qt::Key_Right, +1},
+    {"PageDown", Qt::Key_PageDown, +1},
+    {"Left", Qt::Key_Left, -1},
+    {"PageUp", Qt::Key_PageUp, -1},
+};
+
+class StepKeyTest : public KeyTest, public ::testing::WithParamInterface<std::tuple<StepKey, State>> {};
+
+TEST_P(StepKeyTest, StepsFromWhereverTheFocusIsExactlyWhileTheButtonsAreEnabled)
+{
+    const auto &[key, state] = GetParam();
+    if (!enter(state))
+        GTEST_SKIP() << "the file system grants no lease";
+    ASSERT_EQ(form().Button2->isEnabled(), state.buttonsEnabled);
+    ASSERT_EQ(form().Button3->isEnabled(), state.buttonsEnabled);
+    const int before = form().ComboBox1.ItemIndex;
+    const QString counterBefore = counter(), drive = form().DriveComboBox1->Drive();
+    const PanelMode mode = panelMode(form());
+    form().Image1->Bitmap() = TBitmap();  // shows whether a redraw happened
+    const char *focus = focusName();
+
+    press(form(), key.key);
+
+    if (state.buttonsEnabled) {
+        const int after = (before + key.step + 15) % 15;
+        EXPECT_EQ(form().ComboBox1.ItemIndex, after) << "focus on " << focus;
+        EXPECT_EQ(counter(), QStringLiteral("%1/15").arg(after + 1));
+        EXPECT_EQ(pixelsOf(form().Image1->Bitmap()), expectedPixels(gnBromide, after + 1));
+    } else {
+        EXPECT_EQ(form().ComboBox1.ItemIndex, before) << "focus on " << focus;
+        EXPECT_EQ(counter(), counterBefore);
+        EXPECT_TRUE(form().Image1->Bitmap().Empty());
+    }
+    EXPECT_EQ(form().DriveComboBox1->Drive(), drive) << "focus on " << focus;
+    EXPECT_EQ(panelMode(form()), mode);
+    EXPECT_EQ(form().Button2->isEnabled(), state.buttonsEnabled);
+    EXPECT_TRUE(reports.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(KeysInStates, StepKeyTest, ::testing::Combine(::testing::ValuesIn(stepKeys), ::testing::ValuesIn(states)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+TEST_F(KeyTest, StepKeysStepTheGenreOnShowOnly)
+{
+    start(disc);
+    chooseBattleScenes();
+    press(form(), Qt::Key_Left);
+    EXPECT_EQ(counter(), QStringLiteral("85/85"));
+    press(form(), Qt::Key_PageDown);
+    press(form(), Qt::Key_Right);
+    EXPECT_EQ(counter(), QStringLiteral("2/85"));
+    EXPECT_EQ(pixelsOf(form().Image1->Bitmap()), expectedPixels(gnBattleScene, 2));
+    EXPECT_EQ(form().ComboBox1.ItemIndex, 0);
+}
+
+TEST_F(KeyTest, UpAndDownStayWithTheDriveList)
+{
+    start(empty);
+    form().DriveComboBox1->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), form().DriveComboBox1);
+    ASSERT_EQ(form().DriveComboBox1->Drive(), volumeRoot(empty));
+    press(form(), Qt::Key_Up);
+    EXPECT_EQ(form().DriveComboBox1->Drive(), volumeRoot(disc));
+    EXPECT_EQ(dataAvailable(form()), DataAvailable::Yes);
+    EXPECT_EQ(counter(), QStringLiteral("1/15"));
+    press(form(), Qt::Key_Down);
+    EXPECT_EQ(form().DriveComboBox1->Drive(), volumeRoot(empty));
+    EXPECT_EQ(dataAvailable(form()), DataAvailable::No);
+    EXPECT_EQ(counter(), QStringLiteral("1/15"));
+    EXPECT_EQ(form().ComboBox1.ItemIndex, 0);
+}
+
+TEST_F(KeyTest, AnOpenMenuKeepsLeftAndRightForItself)
+{
+    start(disc);
+    press(form(), Qt::Key_G, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form().G1->isVisible(); }));
+    QTest::keyClick(form().G1, Qt::Key_Right);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form().Help1->isVisible(); }));
+    EXPECT_EQ(counter(), QStringLiteral("1/15"));
+    QTest::keyClick(form().Help1, Qt::Key_Escape);
+}
+
+class SaveKeyTest : public KeyTest, public ::testing::WithParamInterface<State> {
+protected:
+    QTemporaryDir out;
+    QString target(const char *name) const { return out.filePath(QString::fromLatin1(name)); }
+    static bool exists(const QString &path) { return std::filesystem::exists(path.toStdString()); }
+};
+
+TEST_P(SaveKeyTest, CtrlSSavesExactlyAsADoubleClickOnThePictureDoes)
+{
+    const State &state = GetParam();
+    if (!enter(state))
+        GTEST_SKIP() << "the file system grants no lease";
+    saveAnswer = target("clicked.bmp");
+    doubleClickFrame(form(), {60, 400});  // where no splash item lies
+    const int byClick = saveDialogs;
+    saveAnswer = target("keyed.bmp");
+    press(form(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(byClick, state.savable ? 1 : 0);
+    EXPECT_EQ(saveDialogs - byClick, byClick);
+    EXPECT_EQ(exists(target("keyed.bmp")), state.savable);
+    if (state.savable) {
+        EXPECT_EQ(shownName, QString());
+        const std::vector<std::uint8_t> keyed = readBytes(target("keyed.bmp").toStdString());
+        EXPECT_FALSE(keyed.empty());
+        EXPECT_EQ(keyed, readBytes(target("clicked.bmp").toStdString()));
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(States, SaveKeyTest, ::testing::ValuesIn(states),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The clipboard's image: 8 bits a channel, (v << 3) | (v >> 2) for each
+// 5-bit value v of the pixel, as screenColour widens it.
+void expectClipboardHolds(int width, int height, const std::vector<std::uint16_t> &pixels)
+{
+    const QImage image = QApplication::clipboard()->image();
+    ASSERT_EQ(image.size(), QSize(width, height));
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const QRgb expected = screenColour(pixels[std::size_t(y * width + x)]);
+            if (image.pixel(x, y) != expected && ++wrong <= 5)
+                ADD_FAILURE() << "at " << x << ", " << y << ": " << std::hex << image.pixel(x, y) << " for "
+                              << expected;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+struct CopyCase {
+    const char *name;
+    QAction *TMainForm::*item;
+    TGenre genre;
+    int width, height;
+};
+
+void PrintTo(const CopyCase &c, std::ostream *os) { *os << c.name; }
+
+class CopyTest : public KeyTest, public ::testing::WithParamInterface<CopyCase> {};
+
+TEST_P(CopyTest, CtrlCCopiesThePictureOnShowExactly)
+{
+    const CopyCase &c = GetParam();
+    start(disc);
+    choose(form().*c.item);
+    next();
+    press(form(), Qt::Key_C, Qt::ControlModifier);
+    expectClipboardHolds(c.width, c.height, expectedPixels(c.genre, 2));
+    EXPECT_TRUE(reports.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Genres, CopyTest,
+                         ::testing::Values(CopyCase{"bromide", &TMainForm::N1, gnBromide, 320, 447},
+                                           CopyCase{"battle", &TMainForm::C1, gnBattleScene, 320, 224},
+                                           CopyCase{"face", &TMainForm::C2, gnCharacter, 48, 48}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(KeyTest, CtrlCWidensEveryFifteenBitColourAndIgnoresBitFifteen)
+{
+    start(disc);
+    // Every 15-bit value once, top row first; bit 15 set in every other pixel.
+    TBitmap &surface = form().Image1->Bitmap();
+    sizePicture(surface, 256, 128);
+    std::vector<std::uint16_t> pixels;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const auto value = std::uint16_t(y * 256 + x);
+            surface.ScanLine(y)[x] = std::uint16_t(value | (x % 2) << 15);
+            pixels.push_back(value);
+        }
+    press(form(), Qt::Key_C, Qt::ControlModifier);
+    expectClipboardHolds(256, 128, pixels);
+}
+
+TEST_F(KeyTest, CtrlCCopiesNothingBeforeTheFirstPictureOrWhileThePictureIsHidden)
+{
+    for (const From from : {From::SplashNoData, From::AboutWithData, From::CreditWithData}) {
+        ASSERT_TRUE(reach(from, disc, empty));
+        QApplication::clipboard()->setText(QStringLiteral("kept"));
+        press(form(), Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept")) << int(from);
+        EXPECT_FALSE(QApplication::clipboard()->mimeData()->hasImage()) << int(from);
+    }
+    pressOK();
+    press(form(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QApplication::clipboard()->mimeData()->hasImage());
+}
+
+}  // namespace
