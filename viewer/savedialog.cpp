@@ -3,9 +3,13 @@
 #include "viewer/savedialog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QScreen>
+#include <QStandardPaths>
+
+#include <unistd.h>
 
 namespace quillamet {
 
@@ -55,6 +59,22 @@ QString TSaveDialog::withDefaultExt(const QString &name) const
     return QFileInfo(name).fileName().contains(QLatin1Char('.')) ? name : name + QLatin1Char('.') + DefaultExt;
 }
 
+QString TSaveDialog::InitialDir() const
+{
+    const QString current = QDir::currentPath();
+    if (canCreateFilesIn(current))
+        return current;
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && canCreateFilesIn(pictures))
+        return pictures;
+    return QDir::homePath();
+}
+
+bool TSaveDialog::canCreateFilesIn(const QString &folder) const
+{
+    return QFileInfo(folder).isDir() && ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}
+
 std::optional<QString> TSaveDialog::askForName()
 {
     // Qt's own dialog rather than the desktop's, so that it can be placed.
@@ -66,6 +86,7 @@ std::optional<QString> TSaveDialog::askForName()
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setNameFilter(qtFilter(Filter));
     dialog.setDefaultSuffix(DefaultExt);
+    dialog.setDirectory(InitialDir());
     dialog.selectFile(FileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;

@@ -10,9 +10,11 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -274,6 +276,113 @@ TEST_F(RealSaveDialog, OffersBitmapsAndPlacesItselfAThirdDown)
         d.reject();
     });
     EXPECT_FALSE(confirmed);
+}
+
+// A dialog for which only the listed folders take new files, as a
+// read-only disc would not.
+class FolderDialog : public TSaveDialog {
+public:
+    FolderDialog(QWidget *owner, QStringList writable) : TSaveDialog(owner), writable_(std::move(writable)) {}
+
+protected:
+    bool canCreateFilesIn(const QString &folder) const override { return writable_.contains(folder); }
+
+private:
+    QStringList writable_;
+};
+
+// While it lives, the process runs with a home of its own, without user
+// folder settings, so that Pictures is $HOME/Pictures (made), and in a
+// current directory of its own.
+class OwnHomeAndCurrentDirectory {
+public:
+    OwnHomeAndCurrentDirectory()
+        : home_(qgetenv("HOME")), configHome_(qgetenv("XDG_CONFIG_HOME")), current_(QDir::currentPath())
+    {
+        qputenv("HOME", QFile::encodeName(homeDir.path()));
+        qunsetenv("XDG_CONFIG_HOME");
+        QDir(homeDir.path()).mkdir(QStringLiteral("Pictures"));
+        QDir::setCurrent(currentDir.path());
+    }
+    ~OwnHomeAndCurrentDirectory()
+    {
+        QDir::setCurrent(current_);
+        qputenv("HOME", home_);
+        if (!configHome_.isEmpty())
+            qputenv("XDG_CONFIG_HOME", configHome_);
+    }
+    OwnHomeAndCurrentDirectory(const OwnHomeAndCurrentDirectory &) = delete;
+    OwnHomeAndCurrentDirectory &operator=(const OwnHomeAndCurrentDirectory &) = delete;
+
+    QTemporaryDir homeDir, currentDir;
+    QString current() const { return QDir(currentDir.path()).canonicalPath(); }
+    QString home() const { return QDir(homeDir.path()).canonicalPath(); }
+    QString pictures() const { return home() + QStringLiteral("/Pictures"); }
+
+private:
+    QByteArray home_, configHome_;
+    QString current_;
+};
+
+enum class Opens { Current, Pictures, Home };
+
+struct FolderCase {
+    const char *name;
+    bool currentWritable, picturesWritable;
+    Opens opens;
+};
+
+void PrintTo(const FolderCase &c, std::ostream *os) { *os << c.name; }
+
+class SaveFolderTest : public RealSaveDialog, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(SaveFolderTest, OpensInTheCurrentDirectoryElsePicturesElseHome)
+{
+    const FolderCase &c = GetParam();
+    const OwnHomeAndCurrentDirectory folders;
+    ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), folders.pictures());
+    QStringList writable;
+    if (c.currentWritable)
+        writable << folders.current();
+    if (c.picturesWritable)
+        writable << folders.pictures();
+    QWidget owner;
+    FolderDialog dialog(&owner, writable);
+    const QString expected = c.opens == Opens::Current ? folders.current()
+                             : c.opens == Opens::Pictures ? folders.pictures() : folders.home();
+    EXPECT_EQ(dialog.InitialDir(), expected);
+    execute(dialog, [&](QFileDialog &d) {
+        EXPECT_EQ(d.directory().absolutePath(), expected);
+        d.reject();
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, SaveFolderTest,
+                         ::testing::Values(FolderCase{"CurrentWritable", true, true, Opens::Current},
+                                           FolderCase{"OnlyCurrentWritable", true, false, Opens::Current},
+                                           FolderCase{"PicturesInstead", false, true, Opens::Pictures},
+                                           FolderCase{"NeitherSoHome", false, false, Opens::Home}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// What the program itself asks of a folder: that it exists and may be written.
+TEST_F(RealSaveDialog, FolderTakesNewFilesOnlyWhenItIsOneThatMayBeWritten)
+{
+    struct Probe : TSaveDialog {
+        using TSaveDialog::TSaveDialog;
+        using TSaveDialog::canCreateFilesIn;
+    };
+    const Probe probe(nullptr);
+    const QString file = dir.filePath(QStringLiteral("file"));
+    QFile(file).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(probe.canCreateFilesIn(dir.path()));
+    EXPECT_FALSE(probe.canCreateFilesIn(dir.filePath(QStringLiteral("missing"))));
+    EXPECT_FALSE(probe.canCreateFilesIn(file));
+    if (::geteuid() != 0) {
+        const QString locked = dir.filePath(QStringLiteral("locked"));
+        ASSERT_TRUE(QDir().mkdir(locked));
+        ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+        EXPECT_FALSE(probe.canCreateFilesIn(locked));
+    }
 }
 
 TEST_F(RealSaveDialog, TypedNameComesBackAsAFullPathWithBmp)
