@@ -4,7 +4,7 @@ quillamet_packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   qt6-base-dev qt6-translations-l10n libgl-dev libspng-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
-  xvfb xauth x11-apps x11-utils xdotool imagemagick
+  xvfb xauth x11-apps x11-utils xdotool xclip imagemagick
   desktop-file-utils appstream dpkg-dev file
   libcdio-dev libiso9660-dev xorriso
 )

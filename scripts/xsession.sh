@@ -24,12 +24,14 @@ quillamet_enter_xsession() {
   exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$script" "${args[@]}"
 }
 
-# Starts the viewer in the root of FOLDER, mounted as a volume of its own;
-# sets viewer_pid and window (the X window of the viewer).
-#   quillamet_start_viewer VIEWER FOLDER
+# Starts the viewer in the root of FOLDER, mounted as a volume of its own,
+# read-only like a disc when ro is given; sets viewer_pid and window (the X
+# window of the viewer).
+#   quillamet_start_viewer VIEWER FOLDER [ro]
 quillamet_start_viewer() {
   unshare --user --map-root-user --mount -- sh -c \
-    'mount --bind "$1" "$1" && cd "$1" && exec "$2"' sh "$2" "$1" &
+    'mount --bind "$1" "$1" && { [ "$3" != ro ] || mount -o remount,bind,ro "$1"; } && cd "$1" && exec "$2"' \
+    sh "$2" "$1" "${3:-}" &
   viewer_pid=$!
   window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillamet$' | head -n 1)
   sleep 1
