@@ -13,12 +13,7 @@ build=$(realpath -m "${1:-$top/build}")
 . "$top/scripts/xsession.sh"
 quillamet_enter_xsession "$build" "$0" "$build" -- Quillamet quillamet-makedisc quillamet-export
 
-work=$(mktemp -d)
-cleanup() {
-  quillamet_stop_viewer
-  rm -rf "$work"
-}
-trap cleanup EXIT
+quillamet_make_work
 
 mkdir -p "$work/disc" "$work/expected"
 "$build/tools/discgen/quillamet-makedisc" "$work/disc" >/dev/null

@@ -17,12 +17,7 @@ out=$(realpath -m "${2:-$build/screenshots}")
 quillamet_enter_xsession "$build" "$0" "$build" "$out" -- Quillamet quillamet-makedisc
 mkdir -p "$out"
 
-work=$(mktemp -d)
-cleanup() {
-  quillamet_stop_viewer
-  rm -rf "$work"
-}
-trap cleanup EXIT
+quillamet_make_work
 
 mkdir -p "$work/disc" "$work/blank"
 "$build/tools/discgen/quillamet-makedisc" "$work/disc" >/dev/null

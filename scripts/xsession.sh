@@ -37,6 +37,13 @@ quillamet_start_viewer() {
   sleep 1
 }
 
+# A scratch folder, set in work, removed with the viewer stopped when the
+# script ends.
+quillamet_make_work() {
+  work=$(mktemp -d)
+  trap 'quillamet_stop_viewer; rm -rf "$work"' EXIT
+}
+
 quillamet_stop_viewer() {
   [ -n "${viewer_pid:-}" ] || return 0
   kill "$viewer_pid" 2>/dev/null || true
