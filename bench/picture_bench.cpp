@@ -1,13 +1,16 @@
-// Each decoder on a page-cached synthetic disc, beside its floor: open the
-// file, one pread of the record's bytes (and of the face palette), close, and
-// one straight pass converting them into the output pixels. And the decoding
-// core on records in memory, beside the floor of that straight pass alone.
-#include "picture/colour.h"
+// Each decoder on a page-cached synthetic disc, beside its floor: the fastest
+// code we know for the same work, written here. A floor opens the file, makes
+// one pread of the record (a face also one of its palette), closes it, and
+// makes one straight pass: an AVX2 conversion of the colour words for a
+// bromide; for battle scenes and faces an AVX2 conversion of the palette and
+// the lookups in index order, sixteen to a step. And the decoding core on
+// records in memory, beside the same straight passes alone (no tile order for
+// a battle scene). The disc is removed at exit.
+#include "bench/ratio_reporter.h"
 #include "picture/decode.h"
 #include "picture/decoders.h"
 #include "picture/layout.h"
 #include "tools/discgen/discgen.h"
-#include "bench/ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +18,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <immintrin.h>
 #include <unistd.h>
 #include <vector>
 
@@ -22,21 +26,37 @@ using namespace quillamet;
 
 namespace {
 
-std::string discPath()
-{
-    static const std::string path = [] {
+// A synthetic data file in a folder of its own, read once into the page cache.
+class BenchDisc {
+public:
+    BenchDisc()
+    {
         std::string dir = (std::filesystem::temp_directory_path() / "quillamet-bench-XXXXXX").string();
         if (!::mkdtemp(dir.data()))
             std::abort();
-        const std::string file = dir + "/2";
-        discgen::writeDisc(file);
+        dir_ = dir;
+        path_ = dir + "/2";
+        discgen::writeDisc(path_);
         std::vector<char> sink(1 << 20);
-        std::ifstream in(file, std::ios::binary);  // into the page cache
+        std::ifstream in(path_, std::ios::binary);
         while (in.read(sink.data(), std::streamsize(sink.size())))
             ;
-        return file;
-    }();
-    return path;
+    }
+    ~BenchDisc() { std::filesystem::remove_all(dir_); }
+    BenchDisc(const BenchDisc &) = delete;
+    BenchDisc &operator=(const BenchDisc &) = delete;
+    const std::string &path() const { return path_; }
+
+private:
+    std::filesystem::path dir_;
+    std::string path_;
+};
+
+// Made on first use, removed when the program ends.
+const std::string &discPath()
+{
+    static const BenchDisc disc;
+    return disc.path();
 }
 
 struct Lists {
@@ -45,12 +65,6 @@ struct Lists {
     TGenreBoxes boxes{&bromides, &battles, &faces};
     Lists() { bromides.ItemIndex = battles.ItemIndex = faces.ItemIndex = 0; }
 };
-
-void readAt(int fd, std::uint8_t *buffer, std::size_t size, std::int64_t position)
-{
-    if (::pread(fd, buffer, size, position) != ssize_t(size))
-        std::abort();
-}
 
 // One decoder of the viewer's on the first picture of its genre.
 void decode(benchmark::State &state, TGenre genre)
@@ -64,21 +78,94 @@ void decode(benchmark::State &state, TGenre genre)
     }
 }
 
-// The floor's conversion of palette indices through 256 colour words.
-void convertIndexed(const std::uint8_t *words, const std::uint8_t *indices, std::size_t count, std::uint16_t *pixels)
+void readAt(int fd, std::uint8_t *buffer, std::size_t size, std::int64_t position)
 {
-    std::uint16_t palette[PaletteColours];
-    for (int v = 0; v < PaletteColours; ++v)
-        palette[v] = ColorWordToPixel15(colorWordAt(&words[ColorWordSize * v]));
-    for (std::size_t i = 0; i < count; ++i)
-        pixels[i] = palette[indices[i]];
+    if (::pread(fd, buffer, size, position) != ssize_t(size))
+        std::abort();
 }
 
-// The floor's conversion of direct colour words.
-void convertDirect(const std::uint8_t *words, std::size_t count, std::uint16_t *pixels)
+// count (a multiple of 16) colour words to pixels: swap the bytes of each
+// word, then red and blue exchange places.
+__attribute__((target("avx2"))) void floorColourWords(const std::uint8_t *words, std::size_t count,
+                                                      std::uint16_t *pixels)
 {
-    for (std::size_t i = 0; i < count; ++i)
-        pixels[i] = ColorWordToPixel15(colorWordAt(&words[ColorWordSize * i]));
+    const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,  //
+                                          1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+    const __m256i red = _mm256_set1_epi16(0x7C00), green = _mm256_set1_epi16(0x03E0), blue = _mm256_set1_epi16(0x1F);
+    for (std::size_t i = 0; i < count; i += 16) {
+        const __m256i w = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(words + 2 * i)), swap);
+        const __m256i p = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(w, 10), red),
+                                                          _mm256_and_si256(w, green)),
+                                          _mm256_and_si256(_mm256_srli_epi16(w, 10), blue));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(pixels + i), p);
+    }
+}
+
+// count (a multiple of 16) indices through 256 colour words.
+void floorLookups(const std::uint8_t *words, const std::uint8_t *__restrict indices, std::size_t count,
+                  std::uint16_t *__restrict pixels)
+{
+    alignas(32) std::uint16_t palette[PaletteColours];
+    floorColourWords(words, PaletteColours, palette);
+    for (std::size_t i = 0; i < count; i += 16) {
+#pragma GCC unroll 16
+        for (std::size_t k = 0; k < 16; ++k)
+            pixels[i + k] = palette[indices[i + k]];
+    }
+}
+
+bool skipWithoutAvx2(benchmark::State &state)
+{
+    if (__builtin_cpu_supports("avx2"))
+        return false;
+    state.SkipWithError("the floor needs AVX2");
+    return true;
+}
+
+void DrawBromide_floor(benchmark::State &state)
+{
+    std::vector<std::uint8_t> record(BromideRecordSize);
+    std::vector<std::uint16_t> pixels(BromideWidth * BromideHeight);
+    if (skipWithoutAvx2(state))
+        return;
+    for (auto _ : state) {
+        const int fd = ::open(discPath().c_str(), O_RDONLY);
+        readAt(fd, record.data(), record.size(), cataloguePositions(gnBromide)[0]);
+        ::close(fd);
+        floorColourWords(record.data(), pixels.size(), pixels.data());
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+
+void DrawBBG_floor(benchmark::State &state)
+{
+    std::vector<std::uint8_t> record(BattleRecordSize);
+    std::vector<std::uint16_t> pixels(BattleWidth * BattleHeight);
+    if (skipWithoutAvx2(state))
+        return;
+    for (auto _ : state) {
+        const int fd = ::open(discPath().c_str(), O_RDONLY);
+        readAt(fd, record.data(), record.size(), cataloguePositions(gnBattleScene)[0]);
+        ::close(fd);
+        floorLookups(&record[BattlePaletteOffset], record.data(), pixels.size(), pixels.data());
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+
+void DrawBFace_floor(benchmark::State &state)
+{
+    std::uint8_t words[PaletteSize], record[FaceRecordSize];
+    std::uint16_t pixels[FaceWidth * FaceHeight];
+    if (skipWithoutAvx2(state))
+        return;
+    for (auto _ : state) {
+        const int fd = ::open(discPath().c_str(), O_RDONLY);
+        readAt(fd, words, sizeof words, FacePaletteOffset);
+        readAt(fd, record, sizeof record, cataloguePositions(gnCharacter)[0]);
+        ::close(fd);
+        floorLookups(words, record, FaceRecordSize, pixels);
+        benchmark::DoNotOptimize(pixels);
+    }
 }
 
 // The record of the first picture of a genre (and the face palette), read once.
@@ -92,46 +179,6 @@ struct FirstRecord {
         ::close(fd);
     }
 };
-
-void DrawBromide_floor(benchmark::State &state)
-{
-    std::vector<std::uint8_t> record(BromideRecordSize);
-    std::vector<std::uint16_t> pixels(BromideWidth * BromideHeight);
-    for (auto _ : state) {
-        const int fd = ::open(discPath().c_str(), O_RDONLY);
-        readAt(fd, record.data(), record.size(), cataloguePositions(gnBromide)[0]);
-        ::close(fd);
-        convertDirect(record.data(), pixels.size(), pixels.data());
-        benchmark::DoNotOptimize(pixels.data());
-    }
-}
-
-void DrawBBG_floor(benchmark::State &state)
-{
-    std::vector<std::uint8_t> record(BattleRecordSize);
-    std::vector<std::uint16_t> pixels(BattleWidth * BattleHeight);
-    for (auto _ : state) {
-        const int fd = ::open(discPath().c_str(), O_RDONLY);
-        readAt(fd, record.data(), record.size(), cataloguePositions(gnBattleScene)[0]);
-        ::close(fd);
-        convertIndexed(&record[BattlePaletteOffset], record.data(), pixels.size(), pixels.data());
-        benchmark::DoNotOptimize(pixels.data());
-    }
-}
-
-void DrawBFace_floor(benchmark::State &state)
-{
-    std::uint8_t words[PaletteSize], record[FaceRecordSize];
-    std::uint16_t pixels[FaceWidth * FaceHeight];
-    for (auto _ : state) {
-        const int fd = ::open(discPath().c_str(), O_RDONLY);
-        readAt(fd, words, sizeof words, FacePaletteOffset);
-        readAt(fd, record, sizeof record, cataloguePositions(gnCharacter)[0]);
-        ::close(fd);
-        convertIndexed(words, record, FaceRecordSize, pixels);
-        benchmark::DoNotOptimize(pixels);
-    }
-}
 
 // The core on a complete record in memory.
 void decodeCore(benchmark::State &state, TGenre genre)
@@ -150,14 +197,14 @@ void decodeCore(benchmark::State &state, TGenre genre)
     }
 }
 
-// The floors of the core: the straight conversion of the same bytes, without
-// the tile order of a battle scene.
 void decodeBromide_floor(benchmark::State &state)
 {
     const FirstRecord in(gnBromide);
     std::vector<std::uint16_t> pixels(BromideWidth * BromideHeight);
+    if (skipWithoutAvx2(state))
+        return;
     for (auto _ : state) {
-        convertDirect(in.record.data(), pixels.size(), pixels.data());
+        floorColourWords(in.record.data(), pixels.size(), pixels.data());
         benchmark::DoNotOptimize(pixels.data());
     }
 }
@@ -168,8 +215,10 @@ void decodeIndexed_floor(benchmark::State &state, TGenre genre)
     const bool face = genre == gnCharacter;
     const std::uint8_t *words = face ? in.palette.data() : &in.record[BattlePaletteOffset];
     std::vector<std::uint16_t> pixels(face ? FaceRecordSize : BattleTilesSize);
+    if (skipWithoutAvx2(state))
+        return;
     for (auto _ : state) {
-        convertIndexed(words, in.record.data(), pixels.size(), pixels.data());
+        floorLookups(words, in.record.data(), pixels.size(), pixels.data());
         benchmark::DoNotOptimize(pixels.data());
     }
 }
@@ -191,5 +240,5 @@ BENCHMARK_CAPTURE(decodeIndexed_floor, decodeFace, gnCharacter)->Name("decodeFac
 
 int main(int argc, char **argv)
 {
-    return runWithRatios(argc, argv, 1.5);
+    return runWithRatios(argc, argv, 1.3);
 }
