@@ -3,7 +3,7 @@
 // one pread of the record (a face also one of its palette), closes it, and
 // makes one straight pass: an AVX2 conversion of the colour words for a
 // bromide; for battle scenes and faces an AVX2 conversion of the palette and
-// the lookups in index order, sixteen to a step. And the decoding core on
+// the lookups in index order, sixteen to a store. And the decoding core on
 // records in memory, beside the same straight passes alone (no tile order for
 // a battle scene). The disc is removed at exit.
 #include "bench/ratio_reporter.h"
@@ -101,16 +101,20 @@ __attribute__((target("avx2"))) void floorColourWords(const std::uint8_t *words,
     }
 }
 
-// count (a multiple of 16) indices through 256 colour words.
-void floorLookups(const std::uint8_t *words, const std::uint8_t *__restrict indices, std::size_t count,
-                  std::uint16_t *__restrict pixels)
+// count (a multiple of 16) indices through 256 colour words, in index order
+// and sixteen to one 32-byte store, stores being what bounds the lookups.
+__attribute__((target("avx2"))) void floorLookups(const std::uint8_t *words, const std::uint8_t *indices,
+                                                  std::size_t count, std::uint16_t *pixels)
 {
     alignas(32) std::uint16_t palette[PaletteColours];
     floorColourWords(words, PaletteColours, palette);
     for (std::size_t i = 0; i < count; i += 16) {
-#pragma GCC unroll 16
-        for (std::size_t k = 0; k < 16; ++k)
-            pixels[i + k] = palette[indices[i + k]];
+        const std::uint8_t *in = indices + i;
+        const __m256i v = _mm256_setr_epi16(
+            palette[in[0]], palette[in[1]], palette[in[2]], palette[in[3]], palette[in[4]], palette[in[5]],
+            palette[in[6]], palette[in[7]], palette[in[8]], palette[in[9]], palette[in[10]], palette[in[11]],
+            palette[in[12]], palette[in[13]], palette[in[14]], palette[in[15]]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(pixels + i), v);
     }
 }
 

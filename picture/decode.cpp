@@ -64,11 +64,14 @@ void decodeBattleScene(TBitmap &picture, const std::uint8_t *record, std::int64_
     sizePicture(picture, BattleWidth, BattleHeight);
     for (int y = 0; y < BattleHeight; ++y) {
         std::uint16_t *row = picture.ScanLine(y);
+        // Row y starts in the first cell of its cell row, in the upper or lower
+        // pair of tiles, at line y mod 8; each cell then gives it the lines of
+        // two tiles side by side, and the next cell lies one cell further on.
         const int firstTile = TilesPerCell * CellsAcross * (y / CellSize) + 2 * ((y % CellSize) / TileSize);
-        const std::uint8_t *lineInTile = tiles + TileSize * (y % TileSize);
-        for (int x = 0; x < BattleWidth; x += TileSize) {
-            const int tile = firstTile + TilesPerCell * (x / CellSize) + (x % CellSize) / TileSize;
-            lookupPixels(lineInTile + TileBytes * tile, TileSize, palette.data(), row + x);
+        const std::uint8_t *line = tiles + TileBytes * firstTile + TileSize * (y % TileSize);
+        for (int x = 0; x < BattleWidth; x += CellSize, line += TilesPerCell * TileBytes) {
+            lookupPixels(line, TileSize, palette.data(), row + x);
+            lookupPixels(line + TileBytes, TileSize, palette.data(), row + x + TileSize);
         }
     }
 }

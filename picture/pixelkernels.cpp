@@ -38,9 +38,10 @@ const PixelKernels kPlain{"plain", colorWordsToPixels15Plain, pixels15ToRgb32Pla
 
 #ifdef QUILLAMET_X86
 
-// Eight or sixteen lanes at a time; the last vector of a run ends at the run's
-// end and may overlap the one before, which is harmless as input and output
-// are apart. Runs shorter than one vector go to the narrower kernel.
+// Eight or sixteen lanes at a time. A run that is not a whole number of
+// vectors ends with one vector that ends at the run's end and overlaps the one
+// before, which is harmless as input and output are apart. Runs shorter than
+// one vector go to the narrower kernel.
 
 // Colour words as loaded (high byte first, so byte-swapped in each lane) to pixels.
 inline __m128i wordsToPixels(__m128i v)
@@ -64,7 +65,8 @@ void colorWordsToPixels15Sse2(const std::uint8_t *words, std::size_t count, std:
         return colorWordsToPixels15Plain(words, count, pixels);
     for (std::size_t i = 0; i + 8 <= count; i += 8)
         colorWordsToPixels8(words + 2 * i, pixels + i);
-    colorWordsToPixels8(words + 2 * (count - 8), pixels + count - 8);
+    if (count % 8)
+        colorWordsToPixels8(words + 2 * (count - 8), pixels + count - 8);
 }
 
 // Green and blue go to the low 16 bits of each 32-bit pixel, 0xFF and red to
@@ -88,7 +90,8 @@ void pixels15ToRgb32Sse2(const std::uint16_t *pixels, std::size_t count, std::ui
         return pixels15ToRgb32Plain(pixels, count, out);
     for (std::size_t i = 0; i + 8 <= count; i += 8)
         pixels15ToRgb32x8(pixels + i, out + i);
-    pixels15ToRgb32x8(pixels + count - 8, out + count - 8);
+    if (count % 8)
+        pixels15ToRgb32x8(pixels + count - 8, out + count - 8);
 }
 
 const PixelKernels kSse2{"sse2", colorWordsToPixels15Sse2, pixels15ToRgb32Sse2};
@@ -118,7 +121,8 @@ QUILLAMET_AVX2 void colorWordsToPixels15Avx2(const std::uint8_t *words, std::siz
         return colorWordsToPixels15Sse2(words, count, pixels);
     for (std::size_t i = 0; i + 16 <= count; i += 16)
         colorWordsToPixels16(words + 2 * i, pixels + i);
-    colorWordsToPixels16(words + 2 * (count - 16), pixels + count - 16);
+    if (count % 16)
+        colorWordsToPixels16(words + 2 * (count - 16), pixels + count - 16);
 }
 
 QUILLAMET_AVX2 inline void pixels15ToRgb32x16(const std::uint16_t *pixels, std::uint32_t *out)
@@ -144,7 +148,8 @@ QUILLAMET_AVX2 void pixels15ToRgb32Avx2(const std::uint16_t *pixels, std::size_t
         return pixels15ToRgb32Sse2(pixels, count, out);
     for (std::size_t i = 0; i + 16 <= count; i += 16)
         pixels15ToRgb32x16(pixels + i, out + i);
-    pixels15ToRgb32x16(pixels + count - 16, out + count - 16);
+    if (count % 16)
+        pixels15ToRgb32x16(pixels + count - 16, out + count - 16);
 }
 
 const PixelKernels kAvx2{"avx2", colorWordsToPixels15Avx2, pixels15ToRgb32Avx2};

@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace quillamet {
 
 // One set of conversion kernels, built for one instruction set. Input and
@@ -29,19 +33,28 @@ const PixelKernels *pixelKernelsFor(InstructionSet set);
 // The fastest set that this processor runs, chosen once.
 const PixelKernels &pixelKernels();
 
-// count palette indices to the 15-bit pixels of a 256-entry palette. The
-// lookups are independent loads, so eight at a time in straight code keep the
-// processor's load ports busy; no gather instruction beats that here.
+// count palette indices to the 15-bit pixels of a 256-entry palette. Eight
+// independent lookups at a time are gathered into one 16-byte store: stores,
+// not loads, bound a lookup loop, and no gather instruction beats this here.
 inline void lookupPixels(const std::uint8_t *indices, std::size_t count, const std::uint16_t *palette,
                          std::uint16_t *pixels)
 {
-    const std::size_t whole = count / 8 * 8;
-    for (std::size_t i = 0; i < whole; i += 8) {
-#pragma GCC unroll 8
-        for (std::size_t k = 0; k < 8; ++k)
-            pixels[i + k] = palette[indices[i + k]];
+    std::size_t i = 0;
+#ifdef __SSE2__
+    for (; i + 8 <= count; i += 8) {
+        const std::uint8_t *in = indices + i;
+        __m128i v = _mm_cvtsi32_si128(palette[in[0]]);
+        v = _mm_insert_epi16(v, palette[in[1]], 1);
+        v = _mm_insert_epi16(v, palette[in[2]], 2);
+        v = _mm_insert_epi16(v, palette[in[3]], 3);
+        v = _mm_insert_epi16(v, palette[in[4]], 4);
+        v = _mm_insert_epi16(v, palette[in[5]], 5);
+        v = _mm_insert_epi16(v, palette[in[6]], 6);
+        v = _mm_insert_epi16(v, palette[in[7]], 7);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(pixels + i), v);
     }
-    for (std::size_t i = whole; i < count; ++i)
+#endif
+    for (; i < count; ++i)
         pixels[i] = palette[indices[i]];
 }
 

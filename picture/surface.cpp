@@ -37,16 +37,9 @@ void TBitmap::resize(int width, int height)
     height_ = height;
 }
 
-std::uint16_t *TBitmap::ScanLine(int row)
+void TBitmap::throwRowOutOfRange()
 {
-    if (row < 0 || row >= height_)
-        throw EInvalidGraphicOperation(msg::ScanLineRange);
-    return rowAt(row);
-}
-
-const std::uint16_t *TBitmap::ScanLine(int row) const
-{
-    return const_cast<TBitmap *>(this)->ScanLine(row);
+    throw EInvalidGraphicOperation(msg::ScanLineRange);
 }
 
 void TCanvas::FillRect(const TRect &rect)

@@ -46,8 +46,14 @@ public:
     bool Empty() const { return width_ == 0 || height_ == 0; }
 
     // Row 0 is the top row. A row outside 0..Height-1 raises EInvalidGraphicOperation.
-    std::uint16_t *ScanLine(int row);
-    const std::uint16_t *ScanLine(int row) const;
+    // Inline, as the decoders take one row at a time.
+    std::uint16_t *ScanLine(int row)
+    {
+        if (row < 0 || row >= height_)
+            throwRowOutOfRange();
+        return rowAt(row);
+    }
+    const std::uint16_t *ScanLine(int row) const { return const_cast<TBitmap *>(this)->ScanLine(row); }
 
     TCanvas Canvas() { return TCanvas(*this); }
 
@@ -59,6 +65,7 @@ public:
 
 private:
     void resize(int width, int height);
+    [[noreturn]] static void throwRowOutOfRange();
     static std::size_t wordsPerLine(int width) { return std::size_t(bytesPerLine(width)) / 2; }
     std::uint16_t *rowAt(int row) { return pixels_.data() + std::size_t(height_ - 1 - row) * wordsPerLine(width_); }
 
