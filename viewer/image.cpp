@@ -20,28 +20,39 @@ TImage::~TImage() = default;
 TBitmap &TImage::Bitmap()
 {
     if (!bitmap_) {
+        if (!icon_.isNull())
+            update();
         icon_ = QPixmap();
         bitmap_ = std::make_unique<TBitmap>();
     }
     return *bitmap_;
 }
 
+QRect TImage::displayRect() const
+{
+    return display_.isNull() ? QRect() : QRect(pictureOrigin(display_.width(), display_.height()), display_.size());
+}
+
 void TImage::surfaceDrawn()
 {
-    update();
-    if (!bitmap_ || bitmap_->Empty()) {
+    const QRect before = displayRect();
+    const bool drawn = bitmap_ && !bitmap_->Empty();
+    // A copy of the same size is reused: the paint asked for below takes the
+    // new pixels all the same.
+    if (!drawn)
         display_ = QImage();
-        return;
-    }
-    const TBitmap &bitmap = *bitmap_;
-    // A copy of the same size is reused: the next paint takes the new pixels
-    // all the same, as it is asked for above.
-    if (display_.size() != QSize(bitmap.Width(), bitmap.Height()))
-        display_ = QImage(bitmap.Width(), bitmap.Height(), screenFormat());
-    if (display_.isNull())
+    else if (display_.size() != QSize(bitmap_->Width(), bitmap_->Height()))
+        display_ = QImage(bitmap_->Width(), bitmap_->Height(), screenFormat());
+    if (!display_.isNull())
+        toDisplay32(*bitmap_, reinterpret_cast<std::uint32_t *>(display_.bits()),
+                    std::size_t(display_.bytesPerLine()) / sizeof(std::uint32_t));
+    // Only where the last picture lay and where this one lies can change.
+    update(before.united(displayRect()));
+    // With a picture the image paints every pixel of its box, so Qt need not
+    // paint the frame beneath it first.
+    setAttribute(Qt::WA_OpaquePaintEvent, !display_.isNull());
+    if (drawn && display_.isNull())
         throw EOutOfResources(msg::OutOfResources);
-    toDisplay32(bitmap, reinterpret_cast<std::uint32_t *>(display_.bits()),
-                std::size_t(display_.bytesPerLine()) / sizeof(std::uint32_t));
 }
 
 // Opaque 0xFFRRGGBB words are the same bytes in Format_RGB32 and in
@@ -78,13 +89,19 @@ QPoint TImage::pictureOrigin(int width, int height) const
 void TImage::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    if (!icon_.isNull())
+    if (!icon_.isNull()) {
         painter.drawPixmap(pictureOrigin(icon_.width(), icon_.height()), icon_);
-    else if (!display_.isNull()) {
-        if (display_.format() != screenFormat())
-            display_.reinterpretAsFormat(screenFormat());
-        painter.drawImage(pictureOrigin(display_.width(), display_.height()), display_);
+        return;
     }
+    if (display_.isNull())
+        return;
+    if (display_.format() != screenFormat())
+        display_.reinterpretAsFormat(screenFormat());
+    const QRect picture = displayRect();
+    // Around a smaller picture the frame's colour, as the panel would paint it.
+    for (const QRect &margin : QRegion(rect()).subtracted(picture))
+        painter.fillRect(margin, palette().color(QPalette::Window));
+    painter.drawImage(picture.topLeft(), display_);
 }
 
 void TImage::mouseDoubleClickEvent(QMouseEvent *event)

@@ -70,6 +70,8 @@ private:
     // has no memory for it.
     void surfaceDrawn();
     QImage::Format screenFormat() const;
+    // Where the display copy lies in the image; empty without one.
+    QRect displayRect() const;
     QPoint pictureOrigin(int width, int height) const;
 
     std::unique_ptr<TBitmap> bitmap_;

@@ -387,6 +387,30 @@ struct Landing {
 
 void PrintTo(const Landing &l, std::ostream *os) { *os << "genre " << l.genre; }
 
+// Where each genre's picture lands in Image1, by genre.
+const Landing landings[] = {{gnBromide, 0, 0, BromideWidth, BromideHeight},
+                            {gnBattleScene, 0, 111, BattleWidth, BattleHeight},
+                            {gnCharacter, 136, 199, FaceWidth, FaceHeight}};
+
+// The pixels of Image1, lying at image1 in image, that are not picture number
+// of the landing's genre in its place with the frame's colour around it;
+// names the first few.
+int wrongPixels(const QImage &image, QPoint image1, const Landing &p, int number)
+{
+    const std::vector<std::uint16_t> picture = expectedPixels(p.genre, number);
+    const QRgb face = QApplication::palette().color(QPalette::Window).rgb();
+    int wrong = 0;
+    for (int y = 0; y < BromideHeight; ++y)
+        for (int x = 0; x < BromideWidth; ++x) {
+            const bool inside = x >= p.left && x < p.left + p.width && y >= p.top && y < p.top + p.height;
+            const QRgb expected
+                = inside ? screenColour(picture[std::size_t((y - p.top) * p.width + (x - p.left))]) : face;
+            if (image.pixel(image1.x() + x, image1.y() + y) != expected && ++wrong <= 5)
+                ADD_FAILURE() << "at " << x << ", " << y << " in Image1, genre " << p.genre << " number " << number;
+        }
+    return wrong;
+}
+
 class LandingTest : public ViewerTest, public ::testing::WithParamInterface<Landing> {};
 
 TEST_P(LandingTest, PictureLandsUnscaledAndCentredInTheFrame)
@@ -399,19 +423,30 @@ TEST_P(LandingTest, PictureLandsUnscaledAndCentredInTheFrame)
         chooseCharacters();
     next();
     ASSERT_EQ(form().Image1->Bitmap().Width(), p.width);
-    const std::vector<std::uint16_t> picture = expectedPixels(p.genre, 2);
-    const QImage image = frame();
-    const QRgb face = form().Panel1->palette().color(QPalette::Window).rgb();
-    int wrong = 0;
-    for (int y = 0; y < 447; ++y)
-        for (int x = 0; x < 320; ++x) {
-            const bool inside = x >= p.left && x < p.left + p.width && y >= p.top && y < p.top + p.height;
-            const QRgb expected
-                = inside ? screenColour(picture[std::size_t((y - p.top) * p.width + (x - p.left))]) : face;
-            if (image.pixel(2 + x, 2 + y) != expected && ++wrong <= 5)
-                ADD_FAILURE() << "at " << x << ", " << y << " in Image1";
-        }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(wrongPixels(frame(), {2, 2}, p, 2), 0);
+}
+
+// What the window's backing store holds once the window has repainted by
+// itself, as the screen shows it: each new picture, and nothing left of the
+// one before, also where a smaller picture follows a larger one.
+TEST_F(LayoutTest, TheScreenShowsEachNewPictureAndNothingOfTheLast)
+{
+    start(addVolume(Root::Disc));
+    const auto onScreen = [&](const Landing &p, int number) {
+        QCoreApplication::processEvents();
+        QPaintDevice *store = form().backingStore()->paintDevice();
+        EXPECT_EQ(store->devType(), QInternal::Image);
+        return wrongPixels(*static_cast<const QImage *>(store), form().Image1->mapTo(&form(), QPoint()), p, number);
+    };
+    EXPECT_EQ(onScreen(landings[gnBromide], 1), 0);
+    chooseCharacters();
+    EXPECT_EQ(onScreen(landings[gnCharacter], 1), 0);
+    next();
+    EXPECT_EQ(onScreen(landings[gnCharacter], 2), 0);
+    chooseBattleScenes();
+    EXPECT_EQ(onScreen(landings[gnBattleScene], 1), 0);
+    chooseBromides();
+    EXPECT_EQ(onScreen(landings[gnBromide], 1), 0);
 }
 
 // What a paint blits is a copy of the surface made when it was drawn, already
@@ -441,10 +476,7 @@ TEST_P(LandingTest, PaintBlitsACopyInTheBackingStoresFormat)
     EXPECT_EQ(wrong, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Genres, LandingTest,
-                         ::testing::Values(Landing{gnBromide, 0, 0, BromideWidth, BromideHeight},
-                                           Landing{gnBattleScene, 0, 111, BattleWidth, BattleHeight},
-                                           Landing{gnCharacter, 136, 199, FaceWidth, FaceHeight}),
+INSTANTIATE_TEST_SUITE_P(Genres, LandingTest, ::testing::ValuesIn(landings),
                          [](const auto &info) { return std::to_string(int(info.param.genre)); });
 
 }  // namespace
