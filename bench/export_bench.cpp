@@ -1,72 +1,176 @@
-// Exporting a whole generated disc, 111 BMP files, beside the floor of
-// writing the same bytes to as many files: open, one write, close. Neither
-// syncs to disk; both write into the same file system. ExportDisc is
-// quillamet-export's loop, which saves on a thread of its own while it
-// decodes; ExportDiscInSeries decodes and saves one after the other, as the
-// viewer does.
+// quillamet-export run as a program, as a user runs it, beside the floor of
+// copying the files it writes: `cp -r` of a folder holding the same files
+// into a fresh folder, followed by `sync -f` on it, so that the copy is on
+// the medium as a durable save is. Both on ext4 (the temporary folder) and
+// on tmpfs (/dev/shm); the data file lies page-cached on the former.
+//   ExportDisc: the whole disc, 111 BMP files.
+//   ExportFace: one character face.
+// Each iteration writes into a folder that does not exist yet; removing it
+// afterwards is not timed.
+//
+// ExportLoop and ExportLoopInSeries, for information: the export loop in
+// this process, without the program's start, saving on a thread of its own
+// while it decodes or one picture after the other, as the viewer does.
+#include "bench/ratio_reporter.h"
+#include "cli/exportrun.h"
 #include "export/bmpwriter.h"
 #include "tools/discgen/discgen.h"
-#include "cli/exportrun.h"
-#include "bench/ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
+#include <linux/magic.h>
+#include <map>
+#include <memory>
+#include <spawn.h>
 #include <string>
+#include <sys/statfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
+extern char **environ;
 
 using namespace quillamet;
 using namespace quillamet::cli;
 
 namespace {
 
-// A folder of its own with the data file "2", removed at exit.
+// A folder of its own below parent, removed with the object.
 class BenchFolder {
 public:
-    BenchFolder()
+    explicit BenchFolder(const std::filesystem::path &parent)
     {
-        path_ = (std::filesystem::temp_directory_path() / "quillamet-export-bench-XXXXXX").string();
+        path_ = (parent / "quillamet-export-bench-XXXXXX").string();
         if (!::mkdtemp(path_.data()))
             std::abort();
-        discgen::writeDisc(*this / "2");
-        for (const char *name : {"export", "series", "floor"})
-            std::filesystem::create_directory(*this / name);
     }
     ~BenchFolder() { std::filesystem::remove_all(path_); }
+    BenchFolder(const BenchFolder &) = delete;
+    BenchFolder &operator=(const BenchFolder &) = delete;
     std::string operator/(const std::string &name) const { return path_ + "/" + name; }
+    const std::string &path() const { return path_; }
 
 private:
     std::string path_;
 };
 
-const BenchFolder &folder()
+bool onFileSystem(const std::string &path, long type)
 {
-    static const BenchFolder f;
-    return f;
+    struct statfs info {};
+    return ::statfs(path.c_str(), &info) == 0 && long(info.f_type) == type;
 }
 
-// Every picture of the disc, as quillamet-export chooses them by default.
-Options wholeDisc(const std::string &outDir)
+double secondsNow()
 {
-    return parseOptions({folder() / "2", folder() / outDir});
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-void ExportDisc(benchmark::State &state)
+// Runs the program with its output discarded; the seconds it took. Aborts
+// unless it succeeds.
+double run(std::vector<std::string> args)
 {
-    const Options options = wholeDisc("export");
+    std::vector<char *> argv;
+    for (std::string &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const double started = secondsNow();
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::abort();
+    return secondsNow() - started;
+}
+
+// The data file, on ext4, and the file systems that the exports go to.
+class Setup {
+public:
+    Setup() : data_(std::filesystem::temp_directory_path())
+    {
+        discgen::writeDisc(data_ / "2");
+        // Read once, so that every export finds it in the page cache.
+        run({"cat", data_ / "2"});
+    }
+    std::string dataFile() const { return data_ / "2"; }
+    const std::string &tempFolder() const { return data_.path(); }
+
+private:
+    BenchFolder data_;
+};
+
+const char *const Shm = "/dev/shm";
+
+// On one file system: a folder with the files that quillamet-export writes
+// for the options, the floor's source, and fresh output folders beside it.
+class Target {
+public:
+    Target(const Setup &setup, const std::string &parent, std::vector<std::string> options)
+        : setup_(setup), folder_(parent), options_(std::move(options))
+    {
+        run(command(folder_ / "source"));
+    }
+
+    std::vector<std::string> command(const std::string &outDir) const
+    {
+        std::vector<std::string> args{QUILLAMET_EXPORT_PROGRAM};
+        args.insert(args.end(), options_.begin(), options_.end());
+        args.push_back(setup_.dataFile());
+        args.push_back(outDir);
+        return args;
+    }
+    std::string source() const { return folder_ / "source"; }
+    std::string fresh() { return folder_ / ("out-" + std::to_string(next_++)); }
+
+private:
+    const Setup &setup_;
+    BenchFolder folder_;
+    std::vector<std::string> options_;
+    int next_ = 0;
+};
+
+void exportProgram(benchmark::State &state, Target &target)
+{
+    for (auto _ : state) {
+        const std::string out = target.fresh();
+        state.SetIterationTime(run(target.command(out)));
+        std::filesystem::remove_all(out);
+    }
+}
+
+void copyAndSync(benchmark::State &state, Target &target)
+{
+    for (auto _ : state) {
+        const std::string out = target.fresh();
+        state.SetIterationTime(run({"cp", "-r", target.source(), out}) + run({"sync", "-f", out}));
+        std::filesystem::remove_all(out);
+    }
+}
+
+void ExportLoop(benchmark::State &state, const Setup &setup)
+{
+    const BenchFolder out(setup.tempFolder());
+    const Options options = parseOptions({setup.dataFile(), out.path()});
     for (auto _ : state)
         if (!exportPictures(options, {}).complete())
             std::abort();
-    state.counters["files"] = double(options.jobs.size());
 }
 
-void ExportDiscInSeries(benchmark::State &state)
+void ExportLoopInSeries(benchmark::State &state, const Setup &setup)
 {
-    const Options options = wholeDisc("series");
+    const BenchFolder out(setup.tempFolder());
+    const Options options = parseOptions({setup.dataFile(), out.path()});
     const PictureSource source(options.dataFile);
     TBitmap picture;
     for (auto _ : state)
@@ -74,43 +178,51 @@ void ExportDiscInSeries(benchmark::State &state)
             source.decode(picture, job);
             SaveToFile(picture, options.outDir + "/" + outputFileName(job, false));
         }
-    state.counters["files"] = double(options.jobs.size());
 }
 
-// The same file contents, made beforehand, each written in one piece.
-void ExportDisc_floor(benchmark::State &state)
+void registerPair(const std::string &name, Target &target)
 {
-    const Options options = wholeDisc("floor");
-    const PictureSource source(options.dataFile);
-    std::vector<std::string> paths;
-    std::vector<std::vector<std::uint8_t>> contents;
-    for (const PictureJob &job : options.jobs) {
-        TBitmap picture;
-        source.decode(picture, job);
-        const auto header = bmpHeader(picture);
-        contents.emplace_back(header.begin(), header.end());
-        contents.back().insert(contents.back().end(), picture.bits(), picture.bits() + picture.sizeInBytes());
-        paths.push_back(options.outDir + "/" + outputFileName(job, false));
-    }
-    for (auto _ : state)
-        for (std::size_t i = 0; i < paths.size(); ++i) {
-            const int fd = ::open(paths[i].c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-            if (fd < 0 || ::write(fd, contents[i].data(), contents[i].size()) != ssize_t(contents[i].size())
-                || ::close(fd) != 0)
-                std::abort();
-        }
-    state.counters["files"] = double(paths.size());
+    benchmark::RegisterBenchmark(name.c_str(), [&target](benchmark::State &s) { exportProgram(s, target); })
+        ->UseManualTime()
+        ->Iterations(20)
+        ->Repetitions(3)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "_floor").c_str(), [&target](benchmark::State &s) { copyAndSync(s, target); })
+        ->UseManualTime()
+        ->Iterations(20)
+        ->Repetitions(3)
+        ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
 
-BENCHMARK(ExportDisc)->Unit(benchmark::kMillisecond);
-BENCHMARK(ExportDisc_floor)->Unit(benchmark::kMillisecond);
-BENCHMARK(ExportDiscInSeries)->Unit(benchmark::kMillisecond);
-// The same floor again under the name that pairs it with the series.
-BENCHMARK(ExportDisc_floor)->Name("ExportDiscInSeries_floor")->Unit(benchmark::kMillisecond);
-
 int main(int argc, char **argv)
 {
-    return runWithRatios(argc, argv, 1.5);
+    const Setup setup;
+    const std::vector<std::string> wholeDisc, oneFace{"-g", "character", "-n", "1"};
+    // Each file system only where it is what its name says; without a tmpfs
+    // at /dev/shm its pairs are left out.
+    std::vector<std::unique_ptr<Target>> targets;
+    std::map<std::string, double> ratioTargets;
+    const auto pairsOn = [&](const char *fileSystem, const std::string &parent) {
+        targets.push_back(std::make_unique<Target>(setup, parent, wholeDisc));
+        registerPair(std::string("ExportDiscOn") + fileSystem, *targets.back());
+        ratioTargets[std::string("ExportDiscOn") + fileSystem] = 1.3;
+        targets.push_back(std::make_unique<Target>(setup, parent, oneFace));
+        registerPair(std::string("ExportFaceOn") + fileSystem, *targets.back());
+        ratioTargets[std::string("ExportFaceOn") + fileSystem] = 1.5;
+    };
+    if (onFileSystem(setup.tempFolder(), EXT4_SUPER_MAGIC))
+        pairsOn("Ext4", setup.tempFolder());
+    else
+        std::fprintf(stderr, "%s is not on ext4: no ext4 pairs\n", setup.tempFolder().c_str());
+    if (onFileSystem(Shm, TMPFS_MAGIC))
+        pairsOn("Tmpfs", Shm);
+    else
+        std::fprintf(stderr, "%s is not a tmpfs: no tmpfs pairs\n", Shm);
+    benchmark::RegisterBenchmark("ExportLoop", [&setup](benchmark::State &s) { ExportLoop(s, setup); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ExportLoopInSeries", [&setup](benchmark::State &s) { ExportLoopInSeries(s, setup); })
+        ->Unit(benchmark::kMillisecond);
+    return runWithRatios(argc, argv, ratioTargets);
 }
