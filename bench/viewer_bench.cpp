@@ -31,6 +31,7 @@
 #include <immintrin.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
@@ -172,12 +173,25 @@ __attribute__((target("avx2"))) void wordsToPixels(const std::uint8_t *words, st
     }
 }
 
-// Palette indices through 256 colour words.
+// Palette indices through 256 colour words: one load for eight indices and
+// two stores for their eight pixels.
 void indicesToPixels(const std::uint8_t *words, const std::uint8_t *indices, std::size_t count, std::uint16_t *pixels)
 {
     std::uint16_t palette[PaletteColours];
     wordsToPixels(words, palette, PaletteColours);
-    for (std::size_t i = 0; i < count; ++i)
+    const auto four = [&palette](std::uint32_t i) {
+        return std::uint64_t(palette[i & 0xFF]) | std::uint64_t(palette[i >> 8 & 0xFF]) << 16
+               | std::uint64_t(palette[i >> 16 & 0xFF]) << 32 | std::uint64_t(palette[i >> 24]) << 48;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, indices + i, sizeof eight);
+        const std::uint64_t low = four(std::uint32_t(eight)), high = four(std::uint32_t(eight >> 32));
+        std::memcpy(pixels + i, &low, sizeof low);
+        std::memcpy(pixels + i + 4, &high, sizeof high);
+    }
+    for (; i < count; ++i)
         pixels[i] = palette[indices[i]];
 }
 
