@@ -1,11 +1,14 @@
-// Option parsing and the help text of quillamet-export.
+// Option parsing of quillamet-export, on getopt_long.
 #include "cli/exportoptions.h"
 
 #include "picture/catalogue.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
-#include <optional>
+#include <set>
+
+#include <getopt.h>
 
 namespace quillamet::cli {
 
@@ -23,52 +26,164 @@ constexpr std::array<GenreName, 3> kGenres{{
     {gnCharacter, "character", "キャラクタ"},
 }};
 
-TGenre parseGenre(const std::string &text)
+enum LongOnly { kPng = 256, kVersion };
+
+constexpr char kShortOptions[] = ":g:n:qh";
+const option kLongOptions[] = {
+    {"genre", required_argument, nullptr, 'g'}, {"number", required_argument, nullptr, 'n'},
+    {"png", no_argument, nullptr, kPng},        {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+std::vector<std::string> splitList(const std::string &text)
 {
-    for (const GenreName &g : kGenres)
-        if (text == g.stem || text == g.caption)
-            return g.genre;
-    throw UsageError("ジャンル '" + text + "' はありません (bromide、battle、character のどれか)");
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = text.find(',', start)) != std::string::npos; start = comma + 1)
+        items.push_back(text.substr(start, comma - start));
+    items.push_back(text.substr(start));
+    return items;
 }
 
-int parseNumber(const std::string &text)
+// What -n asked for: closed ranges of numbers as written, each with its text.
+struct NumberRange {
+    unsigned long first, last;
+    std::string text;
+};
+
+// Digits only; a value too large for any genre stays too large, never wraps.
+bool parseCount(const std::string &text, unsigned long &value)
 {
-    // Plain digits only, and short enough that no overflow is possible.
-    if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos
-        || std::stoi(text) == 0)
-        throw UsageError("画像番号 '" + text + "' は 1 以上の整数ではありません");
-    return std::stoi(text);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    value = 0;
+    for (const char c : text)
+        value = std::min(value * 10 + unsigned(c - '0'), 1000000ul);
+    return true;
 }
 
-// The value of the option at args[i] when it is SHORT VALUE, LONG VALUE or
-// LONG=VALUE; none when args[i] is another option.
-std::optional<std::string> optionValue(const std::vector<std::string> &args, std::size_t &i,
-                                       const std::string &shortName, const std::string &longName)
+class Parser {
+public:
+    explicit Parser(Language language) : language_(language) {}
+
+    Options parse(const std::vector<std::string> &args);
+
+private:
+    [[noreturn]] void fail(const Text &text, std::initializer_list<std::string> args = {}) const
+    {
+        throw UsageError(say(language_, text, args));
+    }
+    void badOption(int result, int optionChar, const char *lastArg) const;
+    void addGenres(const std::string &list);
+    void addNumbers(const std::string &list);
+    std::vector<PictureJob> selectJobs() const;
+
+    Language language_;
+    std::set<TGenre> genres_;
+    std::vector<NumberRange> numbers_;
+};
+
+// getopt_long's own messages are off: they would be in neither language here.
+// After a long option, or a missing value (which only the last argument can
+// lack), argv[optind - 1] is the argument at fault; otherwise optopt names it.
+void Parser::badOption(int result, int optionChar, const char *lastArg) const
 {
-    const std::string &arg = args[i];
-    if (arg.compare(0, longName.size() + 1, longName + "=") == 0)
-        return arg.substr(longName.size() + 1);
-    if (arg != shortName && arg != longName)
-        return std::nullopt;
-    if (i + 1 >= args.size())
-        throw UsageError("オプション " + arg + " には値が要ります");
-    return args[++i];
+    const std::string given(lastArg);
+    const bool isLong = given.compare(0, 2, "--") == 0;
+    const std::string shortName = std::string("-") + char(optionChar);
+    const bool takesNoValue = optionChar == 'q' || optionChar == 'h' || optionChar == kPng || optionChar == kVersion;
+    if (result == ':')
+        fail(txt::MissingValue, {isLong ? given : shortName});
+    if (optionChar != 0 && takesNoValue)
+        fail(txt::UnexpectedValue, {given.substr(0, given.find('='))});
+    fail(txt::UnknownOption, {optionChar == 0 ? given.substr(0, given.find('=')) : shortName});
 }
 
-std::vector<PictureJob> selectJobs(const std::optional<TGenre> &genre, const std::optional<int> &number)
+void Parser::addGenres(const std::string &list)
 {
+    for (const std::string &name : splitList(list)) {
+        const auto g = std::find_if(kGenres.begin(), kGenres.end(),
+                                    [&](const GenreName &g) { return name == g.stem || name == g.caption; });
+        if (g == kGenres.end())
+            fail(txt::UnknownGenre, {name});
+        genres_.insert(g->genre);
+    }
+}
+
+void Parser::addNumbers(const std::string &list)
+{
+    for (const std::string &item : splitList(list)) {
+        const std::size_t dash = item.find('-');
+        NumberRange range{0, 0, item};
+        const bool ok = dash == std::string::npos
+                            ? parseCount(item, range.first) && parseCount(item, range.last)
+                            : parseCount(item.substr(0, dash), range.first) && parseCount(item.substr(dash + 1), range.last);
+        if (!ok || range.first > range.last)
+            fail(txt::BadNumber, {item});
+        numbers_.push_back(range);
+    }
+}
+
+std::vector<PictureJob> Parser::selectJobs() const
+{
+    int largest = 0;
     std::vector<PictureJob> jobs;
     for (const GenreName &g : kGenres) {
-        if (genre && *genre != g.genre)
+        if (!genres_.empty() && genres_.count(g.genre) == 0)
             continue;
         const int count = makeCatalogueList(g.genre).Count();
+        largest = std::max(largest, count);
         for (int n = 1; n <= count; ++n)
-            if (!number || *number == n)
+            if (numbers_.empty() || std::any_of(numbers_.begin(), numbers_.end(), [n](const NumberRange &r) {
+                    return r.first <= unsigned(n) && unsigned(n) <= r.last;
+                }))
                 jobs.push_back({g.genre, n});
     }
-    if (jobs.empty())
-        throw UsageError("画像番号 " + std::to_string(*number) + " の画像はありません");
+    for (const NumberRange &r : numbers_)
+        if (r.first < 1 || r.last > unsigned(largest))
+            fail(txt::NumberOutOfRange, {r.text, std::to_string(largest)});
     return jobs;
+}
+
+Options Parser::parse(const std::vector<std::string> &args)
+{
+    // getopt_long permutes and keeps its place in globals: give it copies, and
+    // start it afresh (optind 0 resets glibc's parser fully).
+    std::vector<std::string> storage{"quillamet-export"};
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &s : storage)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    const int argc = int(storage.size());
+    optind = 0;
+    opterr = 0;
+
+    Options options;
+    options.language = language_;
+    for (int c; (c = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr)) != -1;) {
+        switch (c) {
+        case 'g': addGenres(optarg); break;
+        case 'n': addNumbers(optarg); break;
+        case 'q': options.quiet = true; break;
+        case 'h': options.help = true; break;
+        case kPng: options.png = true; break;
+        case kVersion: options.version = true; break;
+        default: badOption(c, optopt, argv[optind - 1]);
+        }
+    }
+    if (options.help || options.version)
+        return options;
+    const std::vector<std::string> operands(argv.begin() + optind, argv.end() - 1);
+    if (operands.size() != 2)
+        fail(txt::OperandCount);
+    if (operands[0].empty() || operands[1].empty())
+        fail(txt::EmptyOperand);
+    options.dataFile = operands[0];
+    options.outDir = operands[1];
+    options.jobs = selectJobs();
+    return options;
 }
 
 }  // namespace
@@ -80,63 +195,9 @@ std::string outputFileName(const PictureJob &job, bool png)
     return name;
 }
 
-Options parseOptions(const std::vector<std::string> &args)
+Options parseOptions(const std::vector<std::string> &args, Language language)
 {
-    Options options;
-    std::optional<TGenre> genre;
-    std::optional<int> number;
-    std::vector<std::string> operands;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string &arg = args[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-')
-            operands.push_back(arg);
-        else if (arg == "--")
-            optionsEnded = true;
-        else if (arg == "-h" || arg == "--help")
-            options.help = true;
-        else if (arg == "--png")
-            options.png = true;
-        else if (const auto value = optionValue(args, i, "-g", "--genre"))
-            genre = parseGenre(*value);
-        else if (const auto value = optionValue(args, i, "-n", "--number"))
-            number = parseNumber(*value);
-        else
-            throw UsageError("オプション '" + arg + "' はありません");
-    }
-    if (options.help)
-        return options;
-    if (operands.size() != 2)
-        throw UsageError("DATAFILE と OUTDIR の二つを指定してください");
-    if (operands[0].empty() || operands[1].empty())
-        throw UsageError("DATAFILE と OUTDIR に空のパスは使えません");
-    options.dataFile = operands[0];
-    options.outDir = operands[1];
-    options.jobs = selectJobs(genre, number);
-    return options;
-}
-
-std::string helpText(const std::string &program)
-{
-    return "使い方: " + program + " [オプション] DATAFILE OUTDIR\n"
-           "\n"
-           "データファイル DATAFILE (ディスクのファイル 2) から画像を取り出し、フォルダ OUTDIR に\n"
-           "ファイル bromide-NN.bmp、battle-NN.bmp、character-NN.bmp として書き出します\n"
-           "(NN は 01 から始まる画像番号)。ビューアが保存するのと同じ 16 ビット BMP です。\n"
-           "OUTDIR がなければ作ります。同じ名前のファイルは置き換えます。\n"
-           "\n"
-           "オプション:\n"
-           "  -g, --genre=GENRE   そのジャンルだけ: bromide (ブロマイド, 15 枚)、\n"
-           "                      battle (戦闘シーン, 85 枚)、character (キャラクタ, 11 枚)。\n"
-           "                      既定は全ジャンルの 111 枚\n"
-           "  -n, --number=N      画像番号 N の画像だけ (ジャンルを選ばなければ各ジャンルの N 番)\n"
-           "      --png           BMP の代わりに PNG (拡張子 .png, 8 ビット RGB) で書き出します。\n"
-           "                      5 ビットの値 v は (v << 3) | (v >> 2) に広げるので、\n"
-           "                      8 ビットの値 e から v = e >> 3 で元の値に戻ります\n"
-           "  -h, --help          この説明を表示します\n"
-           "\n"
-           "終了コード: 0 指定した画像をすべて書き出した、1 書き出せない画像があった、\n"
-           "2 コマンドラインの誤り\n";
+    return Parser(language).parse(args);
 }
 
 }  // namespace quillamet::cli

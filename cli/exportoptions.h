@@ -1,6 +1,7 @@
 // The command line of quillamet-export: which pictures to write, and how.
 #pragma once
 
+#include "cli/texts.h"
 #include "picture/datafile.h"
 
 #include <stdexcept>
@@ -9,7 +10,8 @@
 
 namespace quillamet::cli {
 
-// A command line that cannot be followed; the text says why, in Japanese.
+// A command line that cannot be followed; the text says why, in the language
+// of the messages.
 class UsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -22,20 +24,22 @@ struct PictureJob {
 
 struct Options {
     bool help = false;
+    bool version = false;
+    bool quiet = false;
     bool png = false;
+    Language language = Language::English;
     std::string dataFile;
     std::string outDir;
-    std::vector<PictureJob> jobs;  // in catalogue order, genre by genre
+    std::vector<PictureJob> jobs;  // in catalogue order, genre by genre, each picture once
 };
 
-// Reads the arguments after the program name. Throws UsageError.
-Options parseOptions(const std::vector<std::string> &args);
+// Reads the arguments after the program name by GNU conventions (getopt_long:
+// attached values, abbreviated long options, "--", options among operands).
+// Messages are in the given language. Throws UsageError.
+Options parseOptions(const std::vector<std::string> &args, Language language = Language::English);
 
 // The file a picture is written to: bromide-NN, battle-NN or character-NN,
 // NN its number in two digits, with ".bmp" or ".png".
 std::string outputFileName(const PictureJob &job, bool png);
-
-// The help text, with the program's name as invoked.
-std::string helpText(const std::string &program);
 
 }  // namespace quillamet::cli

@@ -19,23 +19,23 @@ namespace {
 
 // Opens the data file once before anything is written: a wrong path gives the
 // viewer's one error, not one for every picture. Returns its identity.
-struct stat checkDataFile(const std::string &dataFile, const ExportEvents &events)
+struct stat checkDataFile(Language language, const std::string &dataFile, const ExportEvents &events)
 {
     const TFileStream probe(dataFile);
     struct stat st {};
     ::stat(dataFile.c_str(), &st);
     if (st.st_size < DataFileMinSize)
-        events.error("警告: データファイル " + dataFile + " は " + std::to_string(st.st_size) + " バイトしかなく "
-                     + std::to_string(DataFileMinSize) + " バイトに足りません。終わりを越える画像は正しくありません");
+        events.error(say(language, txt::ShortDataFile,
+                         {dataFile, std::to_string(st.st_size), std::to_string(DataFileMinSize)}));
     return st;
 }
 
-void makeFolder(const std::string &folder)
+void makeFolder(Language language, const std::string &folder)
 {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error || !std::filesystem::is_directory(folder, error))
-        throw Exception(formatMessage("フォルダ %s を作成できません", folder));
+        throw Exception(say(language, txt::CannotMakeFolder, {folder}));
 }
 
 // A hard or symbolic link to the data file among the outputs must not replace it.
@@ -66,8 +66,8 @@ ExportResult exportPictures(const Options &options, const ExportEvents &events)
     ExportResult result;
     struct stat data {};
     try {
-        data = checkDataFile(options.dataFile, report);
-        makeFolder(options.outDir);
+        data = checkDataFile(options.language, options.dataFile, report);
+        makeFolder(options.language, options.outDir);
     } catch (const Exception &e) {
         report.error(e.Message());
         result.stopped = true;
@@ -86,7 +86,7 @@ ExportResult exportPictures(const Options &options, const ExportEvents &events)
         TBitmap picture = queue.spare();
         try {
             if (isDataFile(path, data))
-                throw Exception(path + " はデータファイルなので書き出しません");
+                throw Exception(say(options.language, txt::IsDataFile, {path}));
             source.decode(picture, options.jobs[i]);
         } catch (const EFOpenError &e) {
             // The data file has gone away: no later picture can be decoded either.

@@ -16,10 +16,15 @@ using namespace quillamet::cli;
 constexpr char kProgram[] = "quillamet-export";
 
 // One line on stderr that a terminal shows rewritten for every picture;
-// nothing at all when stderr is not a terminal. Errors go out between.
+// nothing at all when stderr is not a terminal or quiet is asked for. Errors
+// go out between.
 class Progress {
 public:
-    explicit Progress(std::size_t total) : total_(total), shown_(::isatty(STDERR_FILENO) == 1) {}
+    explicit Progress(const Options &options)
+        : language_(options.language), total_(options.jobs.size()),
+          shown_(!options.quiet && ::isatty(STDERR_FILENO) == 1)
+    {
+    }
     ~Progress() { clear(); }
     Progress(const Progress &) = delete;
     Progress &operator=(const Progress &) = delete;
@@ -27,7 +32,8 @@ public:
     void step(std::size_t done, const std::string &path) const
     {
         if (shown_)
-            std::fprintf(stderr, "\r\033[K書き出し中 %zu/%zu %s", done, total_, path.c_str());
+            std::fprintf(stderr, "\r\033[K%s",
+                         say(language_, txt::Progress, {std::to_string(done), std::to_string(total_), path}).c_str());
     }
     // As the viewer's error box shows a message: with a full stop.
     void error(const std::string &message) const
@@ -43,13 +49,14 @@ private:
             std::fputs("\r\033[K", stderr);
     }
 
+    Language language_;
     std::size_t total_;
     bool shown_;
 };
 
 int run(const Options &options)
 {
-    const Progress progress(options.jobs.size());
+    const Progress progress(options);
     const ExportResult result = exportPictures(
         options, {[&](std::size_t done, const std::string &path) { progress.step(done, path); },
                   [&](const std::string &message) { progress.error(message); }});
@@ -57,10 +64,11 @@ int run(const Options &options)
         return 1;
     const std::string total = std::to_string(options.jobs.size());
     if (result.failed > 0) {
-        progress.error(total + " 枚のうち " + std::to_string(result.failed) + " 枚を書き出せませんでした");
+        progress.error(say(options.language, txt::NotAllWritten, {total, std::to_string(result.failed)}));
         return 1;
     }
-    std::printf("%s 枚の画像を %s に書き出しました\n", total.c_str(), options.outDir.c_str());
+    if (!options.quiet)
+        std::printf("%s\n", say(options.language, txt::Written, {total, options.outDir}).c_str());
     return 0;
 }
 
@@ -68,15 +76,18 @@ int run(const Options &options)
 
 int main(int argc, char **argv)
 {
+    const Language language = languageFromEnvironment();
     Options options;
     try {
-        options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+        options = parseOptions(std::vector<std::string>(argv + 1, argv + argc), language);
     } catch (const UsageError &e) {
-        std::fprintf(stderr, "%s: %s.\n詳しくは %s --help を見てください\n", kProgram, e.what(), kProgram);
+        std::fprintf(stderr, "%s: %s.\n%s\n", kProgram, e.what(), say(language, txt::TryHelp, {kProgram}).c_str());
         return 2;
     }
-    if (options.help) {
-        std::fputs(helpText(kProgram).c_str(), stdout);
+    if (options.help || options.version) {
+        const std::string text = options.help ? say(language, txt::Help, {kProgram})
+                                              : say(language, txt::Version, {kProgram, QUILLAMET_VERSION});
+        std::fputs(text.c_str(), stdout);
         return 0;
     }
     try {

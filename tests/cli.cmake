@@ -1,10 +1,12 @@
-# Tests of the quillamet-export program, run as a program. Qt's BMP reader
-# stands in the test for the standard tools; the program itself links no Qt.
+# Tests of quillamet-export: its command line read in the process, and the
+# program run as a program. Qt's BMP reader stands in the test for the
+# standard tools; the program itself links no Qt.
 if(TARGET quillamet-export AND TARGET Qt6::Gui)
   quillamet_test(cli_tests
-    SOURCES cli/exporter_test.cpp
-    LIBS quillamet_export quillamet_discgen Qt6::Gui PkgConfig::SPNG)
-  target_compile_definitions(cli_tests PRIVATE QUILLAMET_EXPORT_PROGRAM="$<TARGET_FILE:quillamet-export>")
+    SOURCES cli/exporter_test.cpp cli/exportoptions_test.cpp
+    LIBS quillamet_cli quillamet_discgen Qt6::Gui PkgConfig::SPNG)
+  target_compile_definitions(cli_tests PRIVATE QUILLAMET_EXPORT_PROGRAM="$<TARGET_FILE:quillamet-export>"
+    QUILLAMET_VERSION="${PROJECT_VERSION}")
   add_dependencies(cli_tests quillamet-export)
 endif()
 if(TARGET quillamet-export)

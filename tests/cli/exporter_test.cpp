@@ -69,10 +69,11 @@ protected:
     static void TearDownTestSuite() { disc_.reset(); }
     static std::string dataFile() { return *disc_ / "2"; }
 
-    // Runs the program with stdout and stderr into files (not a terminal).
-    Outcome run(const std::vector<std::string> &args) const
+    // Runs the program with stdout and stderr into files (not a terminal), in
+    // the locale given as environment settings.
+    Outcome run(const std::vector<std::string> &args, const std::string &locale = "LC_ALL=ja_JP.UTF-8") const
     {
-        std::string command = quoted(QUILLAMET_EXPORT_PROGRAM);
+        std::string command = "env -u LC_ALL -u LC_MESSAGES -u LANG " + locale + " " + quoted(QUILLAMET_EXPORT_PROGRAM);
         for (const auto &a : args)
             command += " " + quoted(a);
         command += " >" + quoted(work_ / "out.txt") + " 2>" + quoted(work_ / "err.txt");
@@ -190,11 +191,74 @@ TEST_F(Exporter, PngKeepsEveryFiveBitValue)
 
 TEST_F(Exporter, HelpExplainsTheOptionsAndThePngExpansion)
 {
-    const Outcome r = run({"--help"});
-    EXPECT_EQ(r.status, 0);
-    for (const char *text : {"DATAFILE OUTDIR", "--genre", "--number", "--png", "(v << 3) | (v >> 2)", "bromide-NN.bmp"})
-        EXPECT_NE(r.out.find(text), std::string::npos) << text;
+    for (const char *locale : {"LANG=C", "LANG=ja_JP.UTF-8"}) {
+        const Outcome r = run({"--help"}, locale);
+        EXPECT_EQ(r.status, 0);
+        for (const char *text : {"SOURCE OUTDIR", "--genre", "--number", "--png", "--quiet", "--version",
+                                 "(v << 3) | (v >> 2)", "bromide-NN.bmp"})
+            EXPECT_NE(r.out.find(text), std::string::npos) << locale << ": " << text;
+    }
     EXPECT_EQ(written(), std::vector<std::string>{});
+}
+
+// The language of help and messages: the first of LC_ALL, LC_MESSAGES and
+// LANG that is set and not empty; Japanese for "ja...", English otherwise.
+struct LocaleCase {
+    const char *name;
+    const char *environment;
+    const char *help, *error;
+};
+void PrintTo(const LocaleCase &c, std::ostream *os) { *os << c.name; }
+
+class ExporterLocale : public Exporter, public testing::WithParamInterface<LocaleCase> {};
+
+TEST_P(ExporterLocale, SpeaksTheLanguageOfTheLocale)
+{
+    const Outcome help = run({"-h"}, GetParam().environment);
+    EXPECT_EQ(help.out.rfind(GetParam().help, 0), 0u) << help.out;
+    const Outcome wrong = run({"--jpeg"}, GetParam().environment);
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_EQ(wrong.err, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environment, ExporterLocale,
+    testing::Values(LocaleCase{"Unset", "", "Usage: quillamet-export [OPTION]... SOURCE OUTDIR\n",
+                               "quillamet-export: unrecognised option '--jpeg'.\n"
+                               "Try 'quillamet-export --help' for more information.\n"},
+                    LocaleCase{"LangJapanese", "LANG=ja_JP.UTF-8", "使い方: quillamet-export [オプション]... SOURCE OUTDIR\n",
+                               "quillamet-export: オプション '--jpeg' はありません.\n"
+                               "詳しくは quillamet-export --help を見てください\n"},
+                    LocaleCase{"LcAllOverLang", "LC_ALL=C.UTF-8 LANG=ja_JP.UTF-8",
+                               "Usage: quillamet-export [OPTION]... SOURCE OUTDIR\n",
+                               "quillamet-export: unrecognised option '--jpeg'.\n"
+                               "Try 'quillamet-export --help' for more information.\n"},
+                    LocaleCase{"LcMessagesOverLang", "LC_MESSAGES=ja_JP LANG=en_US.UTF-8",
+                               "使い方: quillamet-export [オプション]... SOURCE OUTDIR\n",
+                               "quillamet-export: オプション '--jpeg' はありません.\n"
+                               "詳しくは quillamet-export --help を見てください\n"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Exporter, VersionNamesTheProgramAndItsLicence)
+{
+    const Outcome r = run({"--version", "-g", "bromide"}, "LANG=C");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("quillamet-export (Quillamet) " QUILLAMET_VERSION "\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("GPL version 3 or later"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+// Quiet: no closing count on standard output; the pictures are written all the same.
+TEST_F(Exporter, QuietPrintsNothingWhenAllIsWritten)
+{
+    const Outcome loud = run({"-g", "character", dataFile(), out()}, "LANG=C");
+    EXPECT_EQ(loud.out, "11 pictures written to " + out() + "\n");
+    fs::remove_all(out());
+    const Outcome quiet = run({"--quiet", "-g", "character", dataFile(), out()}, "LANG=C");
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(written().size(), 11u);
 }
 
 // Command lines that cannot be followed: exit status 2, a message, nothing written.
@@ -222,9 +286,9 @@ TEST_P(ExporterUsage, RefusesWithStatusTwo)
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, ExporterUsage,
-    testing::Values(UsageCase{"NoOperands", {}, "DATAFILE と OUTDIR"},
-                    UsageCase{"OneOperand", {"DATA"}, "DATAFILE と OUTDIR"},
-                    UsageCase{"ThreeOperands", {"DATA", "OUT", "more"}, "DATAFILE と OUTDIR"},
+    testing::Values(UsageCase{"NoOperands", {}, "SOURCE と OUTDIR"},
+                    UsageCase{"OneOperand", {"DATA"}, "SOURCE と OUTDIR"},
+                    UsageCase{"ThreeOperands", {"DATA", "OUT", "more"}, "SOURCE と OUTDIR"},
                     UsageCase{"EmptyOutDir", {"DATA", ""}, "空のパス"},
                     UsageCase{"UnknownOption", {"--jpeg", "DATA", "OUT"}, "'--jpeg'"},
                     UsageCase{"UnknownGenre", {"-g", "faces", "DATA", "OUT"}, "'faces'"},
@@ -306,16 +370,21 @@ TEST_P(ExporterDataFileGuard, NeverReplacesTheDataFile)
 INSTANTIATE_TEST_SUITE_P(Links, ExporterDataFileGuard, testing::Values(true, false),
                          [](const auto &info) { return std::string(info.param ? "Symbolic" : "Hard"); });
 
-// On a terminal the program shows one progress line, rewritten per picture.
-TEST_F(Exporter, ShowsProgressOnATerminal)
+// Runs the program on a terminal (a pseudo-terminal for stdout and stderr):
+// its exit status and all that it wrote there.
+Outcome runOnTerminal(std::vector<std::string> args)
 {
     int master = -1;
-    const std::string data = dataFile(), folder = out();
     const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
-    ASSERT_GE(child, 0);
+    if (child < 0)
+        return {-1, "", "forkpty failed"};
     if (child == 0) {
-        ::execl(QUILLAMET_EXPORT_PROGRAM, QUILLAMET_EXPORT_PROGRAM, "-g", "character", data.c_str(), folder.c_str(),
-                static_cast<char *>(nullptr));
+        args.insert(args.begin(), QUILLAMET_EXPORT_PROGRAM);
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(QUILLAMET_EXPORT_PROGRAM, argv.data());
         ::_exit(127);
     }
     std::string seen;
@@ -332,10 +401,25 @@ TEST_F(Exporter, ShowsProgressOnATerminal)
     int status = 0;
     ::waitpid(child, &status, 0);
     ::close(master);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
-    EXPECT_NE(seen.find("\r"), std::string::npos) << seen;
-    EXPECT_NE(seen.find("1/11"), std::string::npos) << seen;
-    EXPECT_NE(seen.find("11/11"), std::string::npos) << seen;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, seen, ""};
+}
+
+// On a terminal the program shows one progress line, rewritten per picture.
+TEST_F(Exporter, ShowsProgressOnATerminal)
+{
+    const Outcome r = runOnTerminal({"-g", "character", dataFile(), out()});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\r"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1/11"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("11/11"), std::string::npos) << r.out;
+    EXPECT_EQ(written().size(), 11u);
+}
+
+TEST_F(Exporter, QuietShowsNoProgressOnATerminal)
+{
+    const Outcome r = runOnTerminal({"-q", "-g", "character", dataFile(), out()});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "");
     EXPECT_EQ(written().size(), 11u);
 }
 

@@ -1,0 +1,204 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The exporter's command line read in the process: GNU conventions (attached
+// values, abbreviations, "--", options among operands), genre and number
+// lists, the exact messages of each refusal in both languages, and the choice
+// of language by the locale.
+#include "cli/exportoptions.h"
+#include "cli/texts.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace {
+
+using namespace quillamet;
+using namespace quillamet::cli;
+
+// Closed runs of numbers in one genre, written out as the jobs they give.
+struct Run {
+    TGenre genre;
+    int first, last;
+};
+
+std::vector<PictureJob> jobsOf(std::initializer_list<Run> runs)
+{
+    std::vector<PictureJob> jobs;
+    for (const Run &r : runs)
+        for (int n = r.first; n <= r.last; ++n)
+            jobs.push_back({r.genre, n});
+    return jobs;
+}
+
+std::string textOf(const std::vector<PictureJob> &jobs)
+{
+    std::string text;
+    for (const PictureJob &job : jobs)
+        text += outputFileName(job, false) + " ";
+    return text;
+}
+
+const std::vector<PictureJob> kWholeDisc = jobsOf({{gnBromide, 1, 15}, {gnBattleScene, 1, 85}, {gnCharacter, 1, 11}});
+
+struct Accepted {
+    const char *name;
+    std::vector<std::string> args;
+    std::vector<PictureJob> jobs;
+    std::string dataFile = "D";
+    bool png = false;
+    bool quiet = false;
+};
+void PrintTo(const Accepted &c, std::ostream *os) { *os << c.name; }
+
+class CommandLine : public testing::TestWithParam<Accepted> {};
+
+TEST_P(CommandLine, ChoosesThePicturesAndTheOperands)
+{
+    const Options options = parseOptions(GetParam().args);
+    EXPECT_EQ(textOf(options.jobs), textOf(GetParam().jobs));
+    EXPECT_EQ(options.dataFile, GetParam().dataFile);
+    EXPECT_EQ(options.outDir, "O");
+    EXPECT_EQ(options.png, GetParam().png);
+    EXPECT_EQ(options.quiet, GetParam().quiet);
+    EXPECT_FALSE(options.help || options.version);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gnu, CommandLine,
+    testing::Values(
+        Accepted{"Everything", {"D", "O"}, kWholeDisc},
+        Accepted{"AttachedShortValue", {"-gbattle", "D", "O"}, jobsOf({{gnBattleScene, 1, 85}})},
+        Accepted{"LongValueAfterEquals", {"--genre=character", "D", "O"}, jobsOf({{gnCharacter, 1, 11}})},
+        Accepted{"AbbreviatedLongOption", {"--gen=bromide", "D", "O"}, jobsOf({{gnBromide, 1, 15}})},
+        Accepted{"AbbreviatedLongOptionsWithoutValue", {"--p", "--qu", "-n", "2", "-g", "character", "D", "O"},
+                 jobsOf({{gnCharacter, 2, 2}}), "D", true, true},
+        Accepted{"GenreRepeated", {"-g", "character", "--genre", "bromide", "D", "O"},
+                 jobsOf({{gnBromide, 1, 15}, {gnCharacter, 1, 11}})},
+        Accepted{"GenreList", {"-gcharacter,bromide,character", "D", "O"},
+                 jobsOf({{gnBromide, 1, 15}, {gnCharacter, 1, 11}})},
+        Accepted{"GenreListByMenuNames", {"-g", "戦闘シーン,キャラクタ", "-n", "11", "D", "O"},
+                 jobsOf({{gnBattleScene, 11, 11}, {gnCharacter, 11, 11}})},
+        Accepted{"AttachedNumberInEveryGenre", {"-n1", "D", "O"},
+                 jobsOf({{gnBromide, 1, 1}, {gnBattleScene, 1, 1}, {gnCharacter, 1, 1}})},
+        Accepted{"LeadingZeros", {"-n", "00001", "-g", "bromide", "D", "O"}, jobsOf({{gnBromide, 1, 1}})},
+        Accepted{"ListAndRange", {"--number=1-5,9", "-g", "bromide", "D", "O"},
+                 jobsOf({{gnBromide, 1, 5}, {gnBromide, 9, 9}})},
+        Accepted{"OverlapsAndRepeatsGiveEachPictureOnce", {"-n", "9,3-4", "-n", "4", "-n3", "-gbromide", "D", "O"},
+                 jobsOf({{gnBromide, 3, 4}, {gnBromide, 9, 9}})},
+        Accepted{"RangeTakenFromEveryGenreAsFarAsItGoes", {"-n", "10-12", "D", "O"},
+                 jobsOf({{gnBromide, 10, 12}, {gnBattleScene, 10, 12}, {gnCharacter, 10, 11}})},
+        Accepted{"LastPicture", {"-n", "85", "-g", "battle", "D", "O"}, jobsOf({{gnBattleScene, 85, 85}})},
+        Accepted{"OptionsAfterOperands", {"D", "O", "-gbattle", "-n", "2"}, jobsOf({{gnBattleScene, 2, 2}})},
+        Accepted{"DoubleDashEndsOptions", {"-n1", "-g", "bromide", "--", "-g", "O"}, jobsOf({{gnBromide, 1, 1}}), "-g"},
+        Accepted{"LoneDashIsAnOperand", {"-", "O", "--png"}, kWholeDisc, "-", true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(CommandLineInfo, HelpAndVersionNeedNoOperands)
+{
+    EXPECT_TRUE(parseOptions({"-h"}).help);
+    EXPECT_TRUE(parseOptions({"--he"}).help);
+    EXPECT_TRUE(parseOptions({"--version"}).version);
+    EXPECT_TRUE(parseOptions({"-q", "--vers", "extra"}).version);
+}
+
+struct Refused {
+    const char *name;
+    std::vector<std::string> args;
+    Language language;
+    const char *message;
+};
+void PrintTo(const Refused &c, std::ostream *os) { *os << c.name; }
+
+class BadCommandLine : public testing::TestWithParam<Refused> {};
+
+TEST_P(BadCommandLine, IsRefusedWithItsMessage)
+{
+    try {
+        parseOptions(GetParam().args, GetParam().language);
+        ADD_FAILURE() << "accepted";
+    } catch (const UsageError &e) {
+        EXPECT_STREQ(e.what(), GetParam().message);
+    }
+}
+
+constexpr Language En = Language::English, Ja = Language::Japanese;
+
+INSTANTIATE_TEST_SUITE_P(
+    Gnu, BadCommandLine,
+    testing::Values(
+        Refused{"UnknownLongOption", {"--jpeg", "D", "O"}, En, "unrecognised option '--jpeg'"},
+        Refused{"UnknownLongOptionWithValue", {"--size=3", "D", "O"}, En, "unrecognised option '--size'"},
+        Refused{"UnknownShortOption", {"-x", "D", "O"}, En, "unrecognised option '-x'"},
+        Refused{"UnknownShortOptionInACluster", {"--png", "-qx", "D", "O"}, En, "unrecognised option '-x'"},
+        Refused{"ValueForAnOptionThatTakesNone", {"--png=1", "D", "O"}, En, "option '--png' takes no value"},
+        Refused{"ShortOptionWithoutValue", {"D", "O", "-g"}, En, "option '-g' requires a value"},
+        Refused{"ShortOptionInAClusterWithoutValue", {"D", "O", "-qn"}, En, "option '-n' requires a value"},
+        Refused{"AbbreviatedOptionWithoutValue", {"D", "O", "--num"}, En, "option '--num' requires a value"},
+        Refused{"UnknownGenre", {"-g", "faces", "D", "O"}, En, "no genre 'faces' (bromide, battle or character)"},
+        Refused{"EmptyGenreInAList", {"-g", "bromide,", "D", "O"}, En, "no genre '' (bromide, battle or character)"},
+        Refused{"NumberZero", {"-n", "0", "D", "O"}, En, "picture number '0' is out of range: 1 to 85"},
+        Refused{"NumberPastTheGenre", {"-g", "bromide", "-n", "16", "D", "O"}, En,
+                "picture number '16' is out of range: 1 to 15"},
+        Refused{"RangePastEveryChosenGenre", {"-g", "bromide,character", "-n", "1,2-16", "D", "O"}, En,
+                "picture number '2-16' is out of range: 1 to 15"},
+        Refused{"NumberPastEveryGenre", {"-n", "086", "D", "O"}, En, "picture number '086' is out of range: 1 to 85"},
+        Refused{"NumberTooLongForAnyInteger", {"-n", "99999999999999999999", "D", "O"}, En,
+                "picture number '99999999999999999999' is out of range: 1 to 85"},
+        Refused{"NegativeNumber", {"-n", "-3", "D", "O"}, En,
+                "'-3' is neither a picture number nor a range of them (such as 1-5,9)"},
+        Refused{"ReversedRange", {"-n", "4-3", "D", "O"}, En,
+                "'4-3' is neither a picture number nor a range of them (such as 1-5,9)"},
+        Refused{"EmptyItem", {"-n", "1,,2", "D", "O"}, En,
+                "'' is neither a picture number nor a range of them (such as 1-5,9)"},
+        Refused{"OpenRange", {"-n", "3-", "D", "O"}, En,
+                "'3-' is neither a picture number nor a range of them (such as 1-5,9)"},
+        Refused{"NotDigits", {"-n", " 3", "D", "O"}, En,
+                "' 3' is neither a picture number nor a range of them (such as 1-5,9)"},
+        Refused{"NoOperands", {}, En, "give two operands, SOURCE and OUTDIR"},
+        Refused{"ThreeOperands", {"D", "O", "more"}, En, "give two operands, SOURCE and OUTDIR"},
+        Refused{"OperandsAfterDoubleDashCount", {"D", "--", "O", "--png"}, En, "give two operands, SOURCE and OUTDIR"},
+        Refused{"EmptyOperand", {"D", ""}, En, "SOURCE and OUTDIR cannot be empty paths"},
+        Refused{"UnknownOptionInJapanese", {"--jpeg", "D", "O"}, Ja, "オプション '--jpeg' はありません"},
+        Refused{"MissingValueInJapanese", {"D", "O", "--genre"}, Ja, "オプション --genre には値が要ります"},
+        Refused{"OutOfRangeInJapanese", {"-gcharacter", "-n12", "D", "O"}, Ja,
+                "画像番号 '12' は範囲外です (1 から 11 まで)"},
+        Refused{"OperandsInJapanese", {"D"}, Ja, "SOURCE と OUTDIR の二つを指定してください"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct Locale {
+    const char *name;
+    const char *lcAll, *lcMessages, *lang;
+    Language language;
+};
+void PrintTo(const Locale &c, std::ostream *os) { *os << c.name; }
+
+class MessageLanguage : public testing::TestWithParam<Locale> {};
+
+TEST_P(MessageLanguage, FollowsTheFirstLocaleVariableSet)
+{
+    const Locale &c = GetParam();
+    EXPECT_EQ(languageOf(c.lcAll, c.lcMessages, c.lang), c.language);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environment, MessageLanguage,
+    testing::Values(Locale{"NoneSet", nullptr, nullptr, nullptr, En},
+                    Locale{"LangJapanese", nullptr, nullptr, "ja_JP.UTF-8", Ja},
+                    Locale{"LangJapaneseWithoutCountry", nullptr, nullptr, "ja", Ja},
+                    Locale{"LangEnglish", nullptr, nullptr, "en_GB.UTF-8", En},
+                    Locale{"LcAllOverridesLang", "C", nullptr, "ja_JP.UTF-8", En},
+                    Locale{"LcAllJapanese", "ja_JP.eucJP", "C", "C", Ja},
+                    Locale{"LcMessagesOverridesLang", nullptr, "ja_JP.UTF-8", "en_US.UTF-8", Ja},
+                    Locale{"EmptyCountsAsUnset", "", "", "ja_JP.UTF-8", Ja},
+                    Locale{"JavaneseIsNotJapanese", nullptr, nullptr, "jv_ID", En}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Texts, ArgumentsGoWhereEachLanguagePutsThem)
+{
+    const Text text{"%1 of %2 (100%)", "%2 のうち %1 (100%)"};
+    EXPECT_EQ(say(En, text, {"3", "%1"}), "3 of %1 (100%)");
+    EXPECT_EQ(say(Ja, text, {"3", "%1"}), "%1 のうち 3 (100%)");
+    EXPECT_EQ(say(En, text, {"3"}), "3 of %2 (100%)");
+}
+
+}  // namespace
