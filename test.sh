@@ -2,6 +2,7 @@
 # Builds Quillamet and runs every test.
 #   ./test.sh             plain build: all tests, then a short fuzzing run
 #   ./test.sh --sanitize  the same tests built with AddressSanitizer and UBSan
+# QUILLAMET_WERROR=ON in the environment makes every compiler warning an error.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/deps.sh
@@ -10,9 +11,11 @@ quillamet_install_deps
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
+werror=-DQUILLAMET_WERROR=${QUILLAMET_WERROR:-OFF}
+
 run_tests() {  # build folder, cmake options...
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja "$werror" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
 }
@@ -23,9 +26,10 @@ case "${1:-}" in
     run_tests build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUILLAMET_SANITIZE=ON
     ;;
   "")
-    run_tests build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    # The benchmarks are built, not run, so that they keep compiling.
+    run_tests build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLAMET_BENCH=ON
     # The decoders under libFuzzer, briefly, so that the fuzz target keeps working.
-    cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    cmake -S . -B build-fuzz -G Ninja "$werror" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
       -DQUILLAMET_FUZZ=ON -DQUILLAMET_GUI=OFF >/dev/null
     cmake --build build-fuzz -j "$jobs" --target fuzz_decoders
     mkdir -p build-fuzz/corpus

@@ -1,6 +1,8 @@
 # Tests of quillamet-export: its command line read in the process, and the
 # program run as a program. Qt's BMP reader stands in the test for the
-# standard tools; the program itself links no Qt.
+# standard tools, also where the viewer is not built; the program itself links
+# no Qt.
+find_package(Qt6 QUIET COMPONENTS Gui)
 if(TARGET quillamet-export AND TARGET Qt6::Gui)
   quillamet_test(cli_tests
     SOURCES cli/exporter_test.cpp cli/exportoptions_test.cpp
