@@ -1,4 +1,4 @@
-// Registers the resource file compiled into this library.
+// Registers the resource file compiled into this library; the desktop id.
 #include "resources/resources.h"
 
 #include <QtCore/qglobal.h>
@@ -16,6 +16,11 @@ void initResources()
 {
     static const bool registered = (registerQuillametResources(), true);
     (void)registered;
+}
+
+const char *desktopId()
+{
+    return QUILLAMET_APP_ID;
 }
 
 }  // namespace quillamet

@@ -9,4 +9,8 @@ namespace quillamet {
 // harmless.
 void initResources();
 
+// The program's id on the desktop: the name of its desktop entry without
+// ".desktop", which is also the name of its icon and its AppStream id.
+const char *desktopId();
+
 }  // namespace quillamet

@@ -3,7 +3,9 @@
 
 Every picture is a list of flat shapes in a 16-colour palette, so one drawing
 gives the 32 x 32 icon MAINICON (a 4-bit .ico with a 1-bit mask), the larger
-hicolor PNGs (drawn again at their own size, not scaled up) and an SVG.
+hicolor PNGs (drawn again at their own size, not scaled up), the smaller ones
+(each pixel the mean of 4 x 4 samples, so that one-unit outlines still show)
+and an SVG.
 Python 3 alone: no extra modules.
 
     scripts/make-icons.py [RESOURCES_FOLDER]    (default: resources/ beside scripts/)
@@ -212,6 +214,35 @@ def render(picture, size):
     return rows
 
 
+def render_smooth(picture, size, samples=4):
+    """The picture at size x size pixels, each the mean of samples x samples
+    points: rows of (red, green, blue, alpha), for sizes below the drawing's."""
+    units, shapes = picture
+    rows = []
+    for j in range(size):
+        row = []
+        for i in range(size):
+            total = [0, 0, 0, 0]
+            for sj in range(samples):
+                for si in range(samples):
+                    x = (i + (si + 0.5) / samples) * units / size
+                    y = (j + (sj + 0.5) / samples) * units / size
+                    colour = CLEAR
+                    for shape in shapes:
+                        if shape.holds(x, y):
+                            colour = shape.colour
+                    if colour is not CLEAR:
+                        for k, v in enumerate(PALETTE[colour]):
+                            total[k] += v
+                        total[3] += 255
+            # Colour averaged over the covered samples only, so edges do not darken.
+            covered = total[3] // 255
+            rgb = tuple(round(v / covered) for v in total[:3]) if covered else (0, 0, 0)
+            row.append(rgb + (round(total[3] / samples ** 2),))
+        rows.append(row)
+    return rows
+
+
 # Writers.
 
 def ico_bytes(rows):
@@ -244,7 +275,8 @@ def png_chunk(kind, data):
 
 
 def png_bytes(rows, indexed):
-    """A PNG: 4-bit indexed with a clear entry (at most 15 colours), or 8-bit RGBA."""
+    """A PNG: 4-bit indexed with a clear entry (at most 15 colours), or 8-bit
+    RGBA from palette indices or (red, green, blue, alpha) pixels."""
     height, width = len(rows), len(rows[0])
     if indexed:
         used = sorted({c for row in rows for c in row if c is not CLEAR})
@@ -265,7 +297,10 @@ def png_bytes(rows, indexed):
         for row in rows:
             raw += b"\0"
             for colour in row:
-                raw += b"\0\0\0\0" if colour is CLEAR else bytes(PALETTE[colour]) + b"\xff"
+                if isinstance(colour, tuple):
+                    raw += bytes(colour)
+                else:
+                    raw += b"\0\0\0\0" if colour is CLEAR else bytes(PALETTE[colour]) + b"\xff"
         ihdr = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
         extra = b""
     return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) + extra
@@ -297,9 +332,10 @@ def main():
     out = os.path.normpath(out)
     icon = program_icon()
     write(os.path.join(out, "MAINICON.ico"), ico_bytes(render(icon, 32)))
-    for size in (32, 48, 64, 128, 256):
+    for size in (16, 22, 24, 32, 48, 64, 128, 256):
+        rows = render_smooth(icon, size) if size < icon[0] else render(icon, size)
         write(os.path.join(out, "hicolor", f"{size}x{size}", "apps", APP_ID + ".png"),
-              png_bytes(render(icon, size), indexed=False))
+              png_bytes(rows, indexed=False))
     write(os.path.join(out, "hicolor", "scalable", "apps", APP_ID + ".svg"), svg_text(icon))
     for name, draw in GLYPHS.items():
         write(os.path.join(out, "glyphs", name + ".png"), png_bytes(render(draw(), 16), indexed=True))

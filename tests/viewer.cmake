@@ -1,14 +1,15 @@
-# Tests of the viewer window: layout, controller, probe, error box and saving,
-# on the offscreen platform with temporary folders as volumes; and, in a program
-# of their own with a plain QApplication, the drive list, the volume listing and
-# the program's pictures.
+# Tests of the viewer window: layout, controller, probe, error box, saving and
+# its desktop entry, on the offscreen platform with temporary folders as
+# volumes; and, in a program of their own with a plain QApplication, the drive
+# list, the volume listing and the program's pictures.
 if(TARGET quillamet_viewer)
   find_package(Qt6 REQUIRED COMPONENTS Test)
   quillamet_test(viewer_tests
     SOURCES viewer/viewertest.cpp viewer/layout_test.cpp viewer/controller_test.cpp viewer/probe_test.cpp
             viewer/errorbox_test.cpp viewer/save_test.cpp viewer/source_test.cpp
-            viewer/commandline_test.cpp viewer/keys_test.cpp
+            viewer/commandline_test.cpp viewer/keys_test.cpp viewer/desktop_test.cpp
     LIBS quillamet_viewer quillamet_discgen Qt6::Test)
+  target_compile_definitions(viewer_tests PRIVATE QUILLAMET_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources")
 
   quillamet_test(drives_tests
     SOURCES viewer/volumes_test.cpp viewer/drivecombobox_test.cpp viewer/resources_test.cpp

@@ -17,6 +17,8 @@ TApplication::TApplication(int &argc, char **argv)
     if (qtTexts_.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&qtTexts_);
     setWindowIcon(QIcon(QStringLiteral(":/resources/MAINICON.ico")));
+    // So that a Wayland compositor matches the window to its desktop entry.
+    setDesktopFileName(QString::fromLatin1(desktopId()));
 }
 
 TApplication::~TApplication() = default;

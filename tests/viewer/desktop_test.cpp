@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program's place on the desktop: the window's desktop file name names a
+// desktop entry and an AppStream component of ours, which name the icon and
+// both programs; every hicolor icon has the size its folder says.
+#include "resources/resources.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QSettings>
+#include <QStringList>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+namespace quillamet {
+namespace {
+
+const QString kResources = QStringLiteral(QUILLAMET_RESOURCES_DIR);
+
+// The texts of every element of the given name in an XML file.
+QStringList elementTexts(const QString &path, const QString &name)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    QStringList texts;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == name)
+            texts << xml.readElementText();
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return texts;
+}
+
+TEST(Desktop, WindowNamesTheDesktopEntryThatTheMetainfoLaunches)
+{
+    const QString id = QGuiApplication::desktopFileName();
+    EXPECT_EQ(id, QString::fromLatin1(desktopId()));
+    const QString entry = kResources + "/" + id + ".desktop";
+    ASSERT_TRUE(QFile::exists(entry)) << entry.toStdString();
+    QSettings desktop(entry, QSettings::IniFormat);
+    EXPECT_EQ(desktop.value("Desktop Entry/Icon").toString(), id);
+
+    const QString metainfo = kResources + "/" + id + ".metainfo.xml";
+    EXPECT_EQ(elementTexts(metainfo, "id"), QStringList{id});
+    EXPECT_EQ(elementTexts(metainfo, "launchable"), QStringList{id + ".desktop"});
+    EXPECT_EQ(elementTexts(metainfo, "binary"), (QStringList{"Quillamet", "quillamet-export"}));
+    EXPECT_EQ(elementTexts(metainfo, "project_license"), QStringList{"GPL-3.0-or-later"});
+}
+
+TEST(Desktop, EveryHicolorIconHasItsSizeAndShowsThePicture)
+{
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString path =
+            kResources + QStringLiteral("/hicolor/%1x%1/apps/").arg(size) + QString::fromLatin1(desktopId()) + ".png";
+        const QImage icon(path);
+        ASSERT_FALSE(icon.isNull()) << path.toStdString();
+        EXPECT_EQ(icon.size(), QSize(size, size)) << size;
+        // The card's top left corner is opaque at every size, outline and all.
+        EXPECT_EQ(qAlpha(icon.pixel(size / 8, size / 8)), 255) << size;
+    }
+}
+
+}  // namespace
+}  // namespace quillamet
