@@ -36,9 +36,9 @@ User namespaces are switched off or restricted here, e.g. by
 kernel.unprivileged_userns_clone=0, kernel.apparmor_restrict_unprivileged_userns=1
 or a container's seccomp profile. Without root the demo disc cannot become a
 volume of its own, so the viewer opens on its splash. To view the demo disc,
-mount it yourself and start Quillamet on it:
-    sudo mkdir -p /mnt/quillamet
-    sudo mount --bind "$disc" /mnt/quillamet
+mount it yourself, as root, and start Quillamet on it:
+    mkdir -p /mnt/quillamet                 # as root
+    mount --bind "$disc" /mnt/quillamet     # as root
     cd /mnt/quillamet && "$viewer"
 or pick /mnt/quillamet in the drive list of a running Quillamet.
 EOF
