@@ -87,7 +87,7 @@ const CreateCase kCreateCases[] = {
      [](const TempDir &d) {
          writeBytes(d / "old.bmp", "the user's picture");
          ::chmod((d / "old.bmp").c_str(), 0400);
-         ::symlink("old.bmp", (d / "link.bmp").c_str());
+         fs::create_symlink("old.bmp", d / "link.bmp");
          return std::string("link.bmp");
      }},
     {"Folder",
@@ -121,7 +121,7 @@ const CreateCase kCreateCases[] = {
      }},
     {"DanglingLink",
      [](const TempDir &d) {
-         ::symlink("no such folder/p.bmp", (d / "link.bmp").c_str());
+         fs::create_symlink("no such folder/p.bmp", d / "link.bmp");
          return std::string("link.bmp");
      }},
     {"EmptyPath", [](const TempDir &) { return std::string("<empty>"); }},
@@ -199,7 +199,7 @@ TEST(SafeSave, FollowsASymbolicLink)
     TempDir dir;
     fs::create_directory(dir / "real");
     writeBytes(dir / "real/old.bmp", "the user's picture");
-    ::symlink("real/old.bmp", (dir / "link.bmp").c_str());
+    fs::create_symlink("real/old.bmp", dir / "link.bmp");
     const TBitmap face = whitePicture(FaceWidth, FaceHeight);
     ASSERT_TRUE(SaveToFile(face, dir / "link.bmp"));
     const Snapshot after = snapshot(dir.path());
