@@ -30,9 +30,12 @@ enum LongOnly { kPng = 256, kVersion };
 
 constexpr char kShortOptions[] = ":g:n:qh";
 const option kLongOptions[] = {
-    {"genre", required_argument, nullptr, 'g'}, {"number", required_argument, nullptr, 'n'},
-    {"png", no_argument, nullptr, kPng},        {"quiet", no_argument, nullptr, 'q'},
-    {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, kVersion},
+    {"genre", required_argument, nullptr, 'g'},
+    {"number", required_argument, nullptr, 'n'},
+    {"png", no_argument, nullptr, kPng},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -116,9 +119,9 @@ void Parser::addNumbers(const std::string &list)
     for (const std::string &item : splitList(list)) {
         const std::size_t dash = item.find('-');
         NumberRange range{0, 0, item};
-        const bool ok = dash == std::string::npos
-                            ? parseCount(item, range.first) && parseCount(item, range.last)
-                            : parseCount(item.substr(0, dash), range.first) && parseCount(item.substr(dash + 1), range.last);
+        const bool ok = dash == std::string::npos ? parseCount(item, range.first) && parseCount(item, range.last)
+                                                  : parseCount(item.substr(0, dash), range.first)
+                                                        && parseCount(item.substr(dash + 1), range.last);
         if (!ok || range.first > range.last)
             fail(txt::BadNumber, {item});
         numbers_.push_back(range);

@@ -25,8 +25,8 @@ struct stat checkDataFile(Language language, const std::string &dataFile, const 
     struct stat st {};
     ::stat(dataFile.c_str(), &st);
     if (st.st_size < DataFileMinSize)
-        events.error(say(language, txt::ShortDataFile,
-                         {dataFile, std::to_string(st.st_size), std::to_string(DataFileMinSize)}));
+        events.error(
+            say(language, txt::ShortDataFile, {dataFile, std::to_string(st.st_size), std::to_string(DataFileMinSize)}));
     return st;
 }
 

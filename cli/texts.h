@@ -38,13 +38,15 @@ inline constexpr Text BadNumber{"'%1' is neither a picture number nor a range of
 inline constexpr Text NumberOutOfRange{"picture number '%1' is out of range: 1 to %2",
                                        "画像番号 '%1' は範囲外です (1 から %2 まで)"};
 inline constexpr Text OperandCount{"give two operands, SOURCE and OUTDIR", "SOURCE と OUTDIR の二つを指定してください"};
-inline constexpr Text EmptyOperand{"SOURCE and OUTDIR cannot be empty paths", "SOURCE と OUTDIR に空のパスは使えません"};
+inline constexpr Text EmptyOperand{"SOURCE and OUTDIR cannot be empty paths",
+                                   "SOURCE と OUTDIR に空のパスは使えません"};
 inline constexpr Text TryHelp{"Try '%1 --help' for more information.", "詳しくは %1 --help を見てください"};
 
 // The export.
 inline constexpr Text Progress{"writing %1/%2 %3", "書き出し中 %1/%2 %3"};
 inline constexpr Text Written{"%1 pictures written to %2", "%1 枚の画像を %2 に書き出しました"};
-inline constexpr Text NotAllWritten{"%2 of %1 pictures could not be written", "%1 枚のうち %2 枚を書き出せませんでした"};
+inline constexpr Text NotAllWritten{"%2 of %1 pictures could not be written",
+                                    "%1 枚のうち %2 枚を書き出せませんでした"};
 inline constexpr Text ShortDataFile{
     "warning: the data file %1 has only %2 bytes, fewer than %3; pictures past its end are not right",
     "警告: データファイル %1 は %2 バイトしかなく %3 バイトに足りません。終わりを越える画像は正しくありません"};

@@ -208,7 +208,10 @@ struct LocaleCase {
     const char *environment;
     const char *help, *error;
 };
-void PrintTo(const LocaleCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const LocaleCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ExporterLocale : public Exporter, public testing::WithParamInterface<LocaleCase> {};
 
@@ -221,23 +224,23 @@ TEST_P(ExporterLocale, SpeaksTheLanguageOfTheLocale)
     EXPECT_EQ(wrong.err, GetParam().error);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Environment, ExporterLocale,
-    testing::Values(LocaleCase{"Unset", "", "Usage: quillamet-export [OPTION]... SOURCE OUTDIR\n",
-                               "quillamet-export: unrecognised option '--jpeg'.\n"
-                               "Try 'quillamet-export --help' for more information.\n"},
-                    LocaleCase{"LangJapanese", "LANG=ja_JP.UTF-8", "使い方: quillamet-export [オプション]... SOURCE OUTDIR\n",
-                               "quillamet-export: オプション '--jpeg' はありません.\n"
-                               "詳しくは quillamet-export --help を見てください\n"},
-                    LocaleCase{"LcAllOverLang", "LC_ALL=C.UTF-8 LANG=ja_JP.UTF-8",
-                               "Usage: quillamet-export [OPTION]... SOURCE OUTDIR\n",
-                               "quillamet-export: unrecognised option '--jpeg'.\n"
-                               "Try 'quillamet-export --help' for more information.\n"},
-                    LocaleCase{"LcMessagesOverLang", "LC_MESSAGES=ja_JP LANG=en_US.UTF-8",
-                               "使い方: quillamet-export [オプション]... SOURCE OUTDIR\n",
-                               "quillamet-export: オプション '--jpeg' はありません.\n"
-                               "詳しくは quillamet-export --help を見てください\n"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Environment, ExporterLocale,
+                         testing::Values(LocaleCase{"Unset", "", "Usage: quillamet-export [OPTION]... SOURCE OUTDIR\n",
+                                                    "quillamet-export: unrecognised option '--jpeg'.\n"
+                                                    "Try 'quillamet-export --help' for more information.\n"},
+                                         LocaleCase{"LangJapanese", "LANG=ja_JP.UTF-8",
+                                                    "使い方: quillamet-export [オプション]... SOURCE OUTDIR\n",
+                                                    "quillamet-export: オプション '--jpeg' はありません.\n"
+                                                    "詳しくは quillamet-export --help を見てください\n"},
+                                         LocaleCase{"LcAllOverLang", "LC_ALL=C.UTF-8 LANG=ja_JP.UTF-8",
+                                                    "Usage: quillamet-export [OPTION]... SOURCE OUTDIR\n",
+                                                    "quillamet-export: unrecognised option '--jpeg'.\n"
+                                                    "Try 'quillamet-export --help' for more information.\n"},
+                                         LocaleCase{"LcMessagesOverLang", "LC_MESSAGES=ja_JP LANG=en_US.UTF-8",
+                                                    "使い方: quillamet-export [オプション]... SOURCE OUTDIR\n",
+                                                    "quillamet-export: オプション '--jpeg' はありません.\n"
+                                                    "詳しくは quillamet-export --help を見てください\n"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Exporter, VersionNamesTheProgramAndItsLicence)
 {

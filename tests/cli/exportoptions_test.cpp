@@ -48,7 +48,10 @@ struct Accepted {
     bool png = false;
     bool quiet = false;
 };
-void PrintTo(const Accepted &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const Accepted &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class CommandLine : public testing::TestWithParam<Accepted> {};
 
@@ -70,22 +73,33 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"AttachedShortValue", {"-gbattle", "D", "O"}, jobsOf({{gnBattleScene, 1, 85}})},
         Accepted{"LongValueAfterEquals", {"--genre=character", "D", "O"}, jobsOf({{gnCharacter, 1, 11}})},
         Accepted{"AbbreviatedLongOption", {"--gen=bromide", "D", "O"}, jobsOf({{gnBromide, 1, 15}})},
-        Accepted{"AbbreviatedLongOptionsWithoutValue", {"--p", "--qu", "-n", "2", "-g", "character", "D", "O"},
-                 jobsOf({{gnCharacter, 2, 2}}), "D", true, true},
-        Accepted{"GenreRepeated", {"-g", "character", "--genre", "bromide", "D", "O"},
+        Accepted{"AbbreviatedLongOptionsWithoutValue",
+                 {"--p", "--qu", "-n", "2", "-g", "character", "D", "O"},
+                 jobsOf({{gnCharacter, 2, 2}}),
+                 "D",
+                 true,
+                 true},
+        Accepted{"GenreRepeated",
+                 {"-g", "character", "--genre", "bromide", "D", "O"},
                  jobsOf({{gnBromide, 1, 15}, {gnCharacter, 1, 11}})},
-        Accepted{"GenreList", {"-gcharacter,bromide,character", "D", "O"},
+        Accepted{"GenreList",
+                 {"-gcharacter,bromide,character", "D", "O"},
                  jobsOf({{gnBromide, 1, 15}, {gnCharacter, 1, 11}})},
-        Accepted{"GenreListByMenuNames", {"-g", "戦闘シーン,キャラクタ", "-n", "11", "D", "O"},
+        Accepted{"GenreListByMenuNames",
+                 {"-g", "戦闘シーン,キャラクタ", "-n", "11", "D", "O"},
                  jobsOf({{gnBattleScene, 11, 11}, {gnCharacter, 11, 11}})},
-        Accepted{"AttachedNumberInEveryGenre", {"-n1", "D", "O"},
+        Accepted{"AttachedNumberInEveryGenre",
+                 {"-n1", "D", "O"},
                  jobsOf({{gnBromide, 1, 1}, {gnBattleScene, 1, 1}, {gnCharacter, 1, 1}})},
         Accepted{"LeadingZeros", {"-n", "00001", "-g", "bromide", "D", "O"}, jobsOf({{gnBromide, 1, 1}})},
-        Accepted{"ListAndRange", {"--number=1-5,9", "-g", "bromide", "D", "O"},
+        Accepted{"ListAndRange",
+                 {"--number=1-5,9", "-g", "bromide", "D", "O"},
                  jobsOf({{gnBromide, 1, 5}, {gnBromide, 9, 9}})},
-        Accepted{"OverlapsAndRepeatsGiveEachPictureOnce", {"-n", "9,3-4", "-n", "4", "-n3", "-gbromide", "D", "O"},
+        Accepted{"OverlapsAndRepeatsGiveEachPictureOnce",
+                 {"-n", "9,3-4", "-n", "4", "-n3", "-gbromide", "D", "O"},
                  jobsOf({{gnBromide, 3, 4}, {gnBromide, 9, 9}})},
-        Accepted{"RangeTakenFromEveryGenreAsFarAsItGoes", {"-n", "10-12", "D", "O"},
+        Accepted{"RangeTakenFromEveryGenreAsFarAsItGoes",
+                 {"-n", "10-12", "D", "O"},
                  jobsOf({{gnBromide, 10, 12}, {gnBattleScene, 10, 12}, {gnCharacter, 10, 11}})},
         Accepted{"LastPicture", {"-n", "85", "-g", "battle", "D", "O"}, jobsOf({{gnBattleScene, 85, 85}})},
         Accepted{"OptionsAfterOperands", {"D", "O", "-gbattle", "-n", "2"}, jobsOf({{gnBattleScene, 2, 2}})},
@@ -107,7 +121,10 @@ struct Refused {
     Language language;
     const char *message;
 };
-void PrintTo(const Refused &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const Refused &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class BadCommandLine : public testing::TestWithParam<Refused> {};
 
@@ -137,22 +154,38 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"UnknownGenre", {"-g", "faces", "D", "O"}, En, "no genre 'faces' (bromide, battle or character)"},
         Refused{"EmptyGenreInAList", {"-g", "bromide,", "D", "O"}, En, "no genre '' (bromide, battle or character)"},
         Refused{"NumberZero", {"-n", "0", "D", "O"}, En, "picture number '0' is out of range: 1 to 85"},
-        Refused{"NumberPastTheGenre", {"-g", "bromide", "-n", "16", "D", "O"}, En,
+        Refused{"NumberPastTheGenre",
+                {"-g", "bromide", "-n", "16", "D", "O"},
+                En,
                 "picture number '16' is out of range: 1 to 15"},
-        Refused{"RangePastEveryChosenGenre", {"-g", "bromide,character", "-n", "1,2-16", "D", "O"}, En,
+        Refused{"RangePastEveryChosenGenre",
+                {"-g", "bromide,character", "-n", "1,2-16", "D", "O"},
+                En,
                 "picture number '2-16' is out of range: 1 to 15"},
         Refused{"NumberPastEveryGenre", {"-n", "086", "D", "O"}, En, "picture number '086' is out of range: 1 to 85"},
-        Refused{"NumberTooLongForAnyInteger", {"-n", "99999999999999999999", "D", "O"}, En,
+        Refused{"NumberTooLongForAnyInteger",
+                {"-n", "99999999999999999999", "D", "O"},
+                En,
                 "picture number '99999999999999999999' is out of range: 1 to 85"},
-        Refused{"NegativeNumber", {"-n", "-3", "D", "O"}, En,
+        Refused{"NegativeNumber",
+                {"-n", "-3", "D", "O"},
+                En,
                 "'-3' is neither a picture number nor a range of them (such as 1-5,9)"},
-        Refused{"ReversedRange", {"-n", "4-3", "D", "O"}, En,
+        Refused{"ReversedRange",
+                {"-n", "4-3", "D", "O"},
+                En,
                 "'4-3' is neither a picture number nor a range of them (such as 1-5,9)"},
-        Refused{"EmptyItem", {"-n", "1,,2", "D", "O"}, En,
+        Refused{"EmptyItem",
+                {"-n", "1,,2", "D", "O"},
+                En,
                 "'' is neither a picture number nor a range of them (such as 1-5,9)"},
-        Refused{"OpenRange", {"-n", "3-", "D", "O"}, En,
+        Refused{"OpenRange",
+                {"-n", "3-", "D", "O"},
+                En,
                 "'3-' is neither a picture number nor a range of them (such as 1-5,9)"},
-        Refused{"NotDigits", {"-n", " 3", "D", "O"}, En,
+        Refused{"NotDigits",
+                {"-n", " 3", "D", "O"},
+                En,
                 "' 3' is neither a picture number nor a range of them (such as 1-5,9)"},
         Refused{"NoOperands", {}, En, "give two operands, SOURCE and OUTDIR"},
         Refused{"ThreeOperands", {"D", "O", "more"}, En, "give two operands, SOURCE and OUTDIR"},
@@ -160,7 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"EmptyOperand", {"D", ""}, En, "SOURCE and OUTDIR cannot be empty paths"},
         Refused{"UnknownOptionInJapanese", {"--jpeg", "D", "O"}, Ja, "オプション '--jpeg' はありません"},
         Refused{"MissingValueInJapanese", {"D", "O", "--genre"}, Ja, "オプション --genre には値が要ります"},
-        Refused{"OutOfRangeInJapanese", {"-gcharacter", "-n12", "D", "O"}, Ja,
+        Refused{"OutOfRangeInJapanese",
+                {"-gcharacter", "-n12", "D", "O"},
+                Ja,
                 "画像番号 '12' は範囲外です (1 から 11 まで)"},
         Refused{"OperandsInJapanese", {"D"}, Ja, "SOURCE と OUTDIR の二つを指定してください"}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -170,7 +205,10 @@ struct Locale {
     const char *lcAll, *lcMessages, *lang;
     Language language;
 };
-void PrintTo(const Locale &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const Locale &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class MessageLanguage : public testing::TestWithParam<Locale> {};
 
@@ -180,18 +218,17 @@ TEST_P(MessageLanguage, FollowsTheFirstLocaleVariableSet)
     EXPECT_EQ(languageOf(c.lcAll, c.lcMessages, c.lang), c.language);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Environment, MessageLanguage,
-    testing::Values(Locale{"NoneSet", nullptr, nullptr, nullptr, En},
-                    Locale{"LangJapanese", nullptr, nullptr, "ja_JP.UTF-8", Ja},
-                    Locale{"LangJapaneseWithoutCountry", nullptr, nullptr, "ja", Ja},
-                    Locale{"LangEnglish", nullptr, nullptr, "en_GB.UTF-8", En},
-                    Locale{"LcAllOverridesLang", "C", nullptr, "ja_JP.UTF-8", En},
-                    Locale{"LcAllJapanese", "ja_JP.eucJP", "C", "C", Ja},
-                    Locale{"LcMessagesOverridesLang", nullptr, "ja_JP.UTF-8", "en_US.UTF-8", Ja},
-                    Locale{"EmptyCountsAsUnset", "", "", "ja_JP.UTF-8", Ja},
-                    Locale{"JavaneseIsNotJapanese", nullptr, nullptr, "jv_ID", En}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Environment, MessageLanguage,
+                         testing::Values(Locale{"NoneSet", nullptr, nullptr, nullptr, En},
+                                         Locale{"LangJapanese", nullptr, nullptr, "ja_JP.UTF-8", Ja},
+                                         Locale{"LangJapaneseWithoutCountry", nullptr, nullptr, "ja", Ja},
+                                         Locale{"LangEnglish", nullptr, nullptr, "en_GB.UTF-8", En},
+                                         Locale{"LcAllOverridesLang", "C", nullptr, "ja_JP.UTF-8", En},
+                                         Locale{"LcAllJapanese", "ja_JP.eucJP", "C", "C", Ja},
+                                         Locale{"LcMessagesOverridesLang", nullptr, "ja_JP.UTF-8", "en_US.UTF-8", Ja},
+                                         Locale{"EmptyCountsAsUnset", "", "", "ja_JP.UTF-8", Ja},
+                                         Locale{"JavaneseIsNotJapanese", nullptr, nullptr, "jv_ID", En}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Texts, ArgumentsGoWhereEachLanguagePutsThem)
 {
