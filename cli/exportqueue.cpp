@@ -10,7 +10,20 @@
 
 namespace quillamet::cli {
 
-SaveQueue::SaveQueue(bool png) : png_(png), thread_(&SaveQueue::work, this) {}
+std::string failureText(const std::string &path, const Exception &error)
+{
+    std::string text = error.Message();
+    if (text.find(path) == std::string::npos)
+        text = path + ": " + text;
+    if (error.SystemError() != 0)
+        text += ": " + systemReason(error.SystemError());
+    return text;
+}
+
+SaveQueue::SaveQueue(const SaveFolder &folder, bool png, const SaveOptions &options)
+    : folder_(folder), png_(png), options_(options), thread_(&SaveQueue::work, this)
+{
+}
 
 SaveQueue::~SaveQueue()
 {
@@ -32,11 +45,11 @@ TBitmap SaveQueue::spare()
     return b;
 }
 
-void SaveQueue::push(TBitmap picture, std::string path)
+void SaveQueue::push(TBitmap picture, std::string name, std::string path)
 {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return waiting_.size() < kDepth; });
-    waiting_.push_back({std::move(picture), std::move(path)});
+    waiting_.push_back({std::move(picture), std::move(name), std::move(path)});
     lock.unlock();
     changed_.notify_all();
 }
@@ -51,6 +64,19 @@ std::vector<std::string> SaveQueue::takeErrors()
 {
     const std::lock_guard lock(mutex_);
     return std::exchange(errors_, {});
+}
+
+void SaveQueue::save(const Item &item) const
+{
+    if (item.picture.Empty())
+        return;
+    if (png_) {
+        const std::vector<std::uint8_t> bytes = encodePng(item.picture);
+        folder_.save(item.name, item.path, {{bytes.data(), bytes.size()}}, options_);
+    } else {
+        const auto header = bmpHeader(item.picture);
+        folder_.save(item.name, item.path, bmpBlocks(item.picture, header), options_);
+    }
 }
 
 void SaveQueue::work()
@@ -68,9 +94,11 @@ void SaveQueue::work()
         std::string error;
         // Nothing may leave the thread: every failure becomes a message.
         try {
-            png_ ? savePng(item.picture, item.path) : SaveToFile(item.picture, item.path);
+            save(item);
+        } catch (const Exception &e) {
+            error = failureText(item.path, e);
         } catch (const std::exception &e) {
-            error = e.what();
+            error = item.path + ": " + e.what();
         }
         lock.lock();
         busy_ = false;

@@ -3,6 +3,8 @@
 // neither side stalls on the other's every step.
 #pragma once
 
+#include "picture/errors.h"
+#include "export/safesave.h"
 #include "picture/surface.h"
 
 #include <condition_variable>
@@ -15,32 +17,42 @@
 
 namespace quillamet::cli {
 
+// An error as the exporter reports it: naming the file (path, unless the
+// message names it already) and the system's reason where there is one.
+std::string failureText(const std::string &path, const Exception &error);
+
 class SaveQueue {
 public:
-    explicit SaveQueue(bool png);
+    // Saves into folder, never replacing the file options.keep names.
+    SaveQueue(const SaveFolder &folder, bool png, const SaveOptions &options);
     ~SaveQueue();  // waits for every picture handed in
     SaveQueue(const SaveQueue &) = delete;
     SaveQueue &operator=(const SaveQueue &) = delete;
 
     // A surface to decode into: one whose save has finished, or a new one.
     TBitmap spare();
-    // Hands in a picture to save to path; waits while the queue is full.
-    void push(TBitmap picture, std::string path);
+    // Hands in a picture to save as the folder's entry name, shown as path;
+    // waits while the queue is full.
+    void push(TBitmap picture, std::string name, std::string path);
     // Waits until every picture handed in has been saved or has failed.
     void finish();
-    // The messages of the saves that failed since the last call, in order.
+    // The messages of the saves that failed since the last call, in order,
+    // one for each file, naming it and the system's reason.
     std::vector<std::string> takeErrors();
 
 private:
     struct Item {
         TBitmap picture;
-        std::string path;
+        std::string name, path;
     };
     static constexpr std::size_t kDepth = 4;
 
     void work();
+    void save(const Item &item) const;
 
+    const SaveFolder &folder_;
     const bool png_;
+    const SaveOptions options_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Item> waiting_;

@@ -9,6 +9,7 @@
 #include "picture/filestream.h"
 
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -19,7 +20,7 @@ namespace {
 
 // Opens the data file once before anything is written: a wrong path gives the
 // viewer's one error, not one for every picture. Returns its identity.
-struct stat checkDataFile(Language language, const std::string &dataFile, const ExportEvents &events)
+FileId checkDataFile(Language language, const std::string &dataFile, const ExportEvents &events)
 {
     const TFileStream probe(dataFile);
     struct stat st {};
@@ -27,28 +28,40 @@ struct stat checkDataFile(Language language, const std::string &dataFile, const 
     if (st.st_size < DataFileMinSize)
         events.error(
             say(language, txt::ShortDataFile, {dataFile, std::to_string(st.st_size), std::to_string(DataFileMinSize)}));
-    return st;
+    return {st.st_dev, st.st_ino};
 }
 
 void makeFolder(Language language, const std::string &folder)
 {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error || !std::filesystem::is_directory(folder, error))
-        throw Exception(say(language, txt::CannotMakeFolder, {folder}));
+    if (!error && !std::filesystem::is_directory(folder, error) && !error)
+        error = std::make_error_code(std::errc::not_a_directory);
+    if (error)
+        throw Exception(say(language, txt::CannotMakeFolder, {folder}), error.value());
 }
 
-// A hard or symbolic link to the data file among the outputs must not replace it.
-bool isDataFile(const std::string &path, const struct stat &data)
+// The data file itself (under its own name or a hard link) among the outputs
+// must not be replaced; any other entry there, a symbolic link to it
+// included, is replaced as an entry and leaves it as it is.
+bool isDataFile(const std::string &path, const FileId &data)
 {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && st.st_dev == data.st_dev && st.st_ino == data.st_ino;
+    return ::lstat(path.c_str(), &st) == 0 && FileId{st.st_dev, st.st_ino} == data;
 }
 
-std::string outputPath(const Options &options, const PictureJob &job)
+std::string outputPath(const Options &options, const std::string &name)
 {
     const std::string &folder = options.outDir;
-    return folder + (folder.back() == '/' ? "" : "/") + outputFileName(job, options.png);
+    return folder + (folder.back() == '/' ? "" : "/") + name;
+}
+
+SaveOptions batchOptions(const FileId &data)
+{
+    SaveOptions options;
+    options.keep = data;
+    options.syncFolder = false;  // once, after the last picture
+    return options;
 }
 
 }  // namespace
@@ -64,17 +77,23 @@ ExportResult exportPictures(const Options &options, const ExportEvents &events)
     const ExportEvents report{events.progress ? events.progress : [](std::size_t, const std::string &) {},
                               events.error ? events.error : [](const std::string &) {}};
     ExportResult result;
-    struct stat data {};
+    FileId data;
+    std::unique_ptr<SaveFolder> folder;
+    const char *failing = "";
     try {
+        failing = options.dataFile.c_str();
         data = checkDataFile(options.language, options.dataFile, report);
+        failing = options.outDir.c_str();
         makeFolder(options.language, options.outDir);
+        folder = std::make_unique<SaveFolder>(options.outDir, options.outDir);
+        folder->removeAbandonedTemporaries();
     } catch (const Exception &e) {
-        report.error(e.Message());
+        report.error(failureText(failing, e));
         result.stopped = true;
         return result;
     }
     const PictureSource source(options.dataFile);
-    SaveQueue queue(options.png);
+    SaveQueue queue(*folder, options.png, batchOptions(data));
     const auto reportSaves = [&] {
         for (const std::string &message : queue.takeErrors()) {
             report.error(message);
@@ -82,7 +101,8 @@ ExportResult exportPictures(const Options &options, const ExportEvents &events)
         }
     };
     for (std::size_t i = 0; i < options.jobs.size(); ++i) {
-        const std::string path = outputPath(options, options.jobs[i]);
+        const std::string name = outputFileName(options.jobs[i], options.png);
+        const std::string path = outputPath(options, name);
         TBitmap picture = queue.spare();
         try {
             if (isDataFile(path, data))
@@ -92,21 +112,27 @@ ExportResult exportPictures(const Options &options, const ExportEvents &events)
             // The data file has gone away: no later picture can be decoded either.
             queue.finish();
             reportSaves();
-            report.error(e.Message());
+            report.error(failureText(options.dataFile, e));
             result.stopped = true;
             return result;
         } catch (const Exception &e) {
             reportSaves();
-            report.error(e.Message());
+            report.error(failureText(path, e));
             ++result.failed;
             continue;
         }
         reportSaves();
         report.progress(i + 1, path);
-        queue.push(std::move(picture), path);
+        queue.push(std::move(picture), name, path);
     }
     queue.finish();
     reportSaves();
+    try {
+        folder->sync();
+    } catch (const Exception &e) {
+        report.error(failureText(options.outDir, e));
+        result.stopped = true;
+    }
     return result;
 }
 

@@ -39,16 +39,19 @@ std::array<std::uint8_t, BmpHeaderSize> bmpHeader(const TBitmap &bitmap)
     return h;
 }
 
-bool SaveToFile(const TBitmap &bitmap, const std::string &path, const WriteFunction &write)
+std::vector<WriteBlock> bmpBlocks(const TBitmap &bitmap, const std::array<std::uint8_t, BmpHeaderSize> &header)
+{
+    return {{header.data(), BmpFileHeaderSize},
+            {header.data() + BmpFileHeaderSize, BmpInfoHeaderSize},
+            {bitmap.bits(), bitmap.sizeInBytes()}};
+}
+
+bool SaveToFile(const TBitmap &bitmap, const std::string &path, const SaveOptions &options)
 {
     if (bitmap.Empty())
         return false;
     const auto header = bmpHeader(bitmap);
-    saveFileSafely(path,
-                   {{header.data(), BmpFileHeaderSize},
-                    {header.data() + BmpFileHeaderSize, BmpInfoHeaderSize},
-                    {bitmap.bits(), bitmap.sizeInBytes()}},
-                   write);
+    saveFileSafely(path, bmpBlocks(bitmap, header), options);
     return true;
 }
 

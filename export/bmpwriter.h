@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quillamet {
 
@@ -21,10 +22,13 @@ inline constexpr std::size_t BmpHeaderSize = BmpFileHeaderSize + BmpInfoHeaderSi
 // The file header and the information header for the surface's size.
 std::array<std::uint8_t, BmpHeaderSize> bmpHeader(const TBitmap &bitmap);
 
+// The BMP file's three writes: the file header, the information header, and
+// the surface's rows as stored. header is bmpHeader(bitmap).
+std::vector<WriteBlock> bmpBlocks(const TBitmap &bitmap, const std::array<std::uint8_t, BmpHeaderSize> &header);
+
 // Saves the surface to path as a BMP file and returns true. An empty surface
 // (nothing decoded yet) writes nothing, raises nothing and returns false.
-// Failures and the promise that nothing is lost are those of saveFileSafely;
-// write replaces the low-level write for tests.
-bool SaveToFile(const TBitmap &bitmap, const std::string &path, const WriteFunction &write = writeToFile);
+// Failures and the promise that nothing is lost are those of saveFileSafely.
+bool SaveToFile(const TBitmap &bitmap, const std::string &path, const SaveOptions &options = {});
 
 }  // namespace quillamet

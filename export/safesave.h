@@ -1,11 +1,16 @@
-// Saving a whole file so that a failure loses nothing: the bytes go to a
-// temporary file in the target's folder, which takes the target's place only
-// once every byte has been written. A failed save leaves the existing file as
-// it was and no partial or temporary file behind.
+// Saving a whole file so that neither a failure nor an interruption loses
+// anything: the bytes go to a file without a name (or, where the file system
+// cannot make one, a hidden temporary) in the target's folder, reach the
+// medium, and only then take the target's place in one step. A failed save
+// leaves the existing file as it was and no partial or temporary file behind;
+// after a power cut the target is the old file or the whole new one.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,23 +23,85 @@ struct WriteBlock {
 };
 
 // Writes size bytes from data to the open file fd and returns how many the
-// file took; fewer than size means the medium refused the rest.
+// file took; fewer than size means the medium refused the rest (errno tells
+// why when the system said so).
 using WriteFunction = std::function<std::size_t(int fd, const void *data, std::size_t size)>;
 
 // The program's write: the system's write, repeated until everything is
 // written or the system delivers nothing more (a full medium, an I/O error).
 std::size_t writeToFile(int fd, const void *data, std::size_t size);
 
-// Replaces the file at path (a new one, or an existing one without a question)
-// with the blocks in order, one write each. A symbolic link at path is followed.
-//
-// EFCreateError "ﾌｧｲﾙ %s を作成できません", %s the path as given, when the file
-// cannot be created: a folder, a device or a FIFO at the path (never replaced),
-// an existing file whose mode allows nobody to write it (also when running as
-// root), a folder that does not exist or cannot be written, a read-only medium.
-// EWriteError "ｽﾄﾘｰﾑへの書き込みｴﾗｰ" when a write delivers fewer bytes than
-// asked or the system reports the file could not be completed (medium full).
-void saveFileSafely(const std::string &path, const std::vector<WriteBlock> &blocks,
-                    const WriteFunction &write = writeToFile);
+// A file whatever its name: device and inode.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileId &o) const { return device == o.device && inode == o.inode; }
+};
+
+// The file that path leads to (links followed); none when there is none.
+std::optional<FileId> fileIdOf(const std::string &path);
+
+struct SaveOptions {
+    WriteFunction write = writeToFile;
+    // A file that a save never replaces, under whatever name it is found at
+    // the last moment: the data file.
+    std::optional<FileId> keep;
+    // Sync the folder after the name is given; a batch syncs it once at its end instead.
+    bool syncFolder = true;
+    // Seams for tests: the named temporary instead of a file without a name,
+    // and a step run just before the file takes its name.
+    bool namedTemporary = false;
+    std::function<void()> beforeName;
+
+    static SaveOptions writingWith(WriteFunction write)
+    {
+        SaveOptions options;
+        options.write = std::move(write);
+        return options;
+    }
+};
+
+// A folder that files are saved into, held open: every name is an entry of
+// this very folder, whatever becomes of the path it was opened by.
+class SaveFolder {
+public:
+    // EFCreateError with shownPath when path is no folder that can be opened.
+    SaveFolder(const std::string &path, const std::string &shownPath);
+    ~SaveFolder();
+    SaveFolder(const SaveFolder &) = delete;
+    SaveFolder &operator=(const SaveFolder &) = delete;
+
+    // Replaces the entry name (a plain name, no "/") with the blocks in order,
+    // one write each. What is at the name is replaced as an entry and never
+    // followed: a symbolic link is itself replaced. A replaced file's
+    // permission bits are kept without setuid, setgid and sticky, and its
+    // owner and group where the process may set them.
+    //
+    // EFCreateError "ﾌｧｲﾙ %s を作成できません", %s shownPath, when the file
+    // cannot be created: a folder, a device or a FIFO at the name (never
+    // replaced), an existing file whose mode allows nobody to write it (also
+    // for root), the kept file, a folder that cannot be written, a read-only
+    // medium. EWriteError "ｽﾄﾘｰﾑへの書き込みｴﾗｰ" when a write delivers fewer
+    // bytes than asked or the file's bytes cannot be brought to the medium.
+    // Both carry the system's reason where it gave one.
+    void save(const std::string &name, const std::string &shownPath, const std::vector<WriteBlock> &blocks,
+              const SaveOptions &options = {}) const;
+
+    // Brings the names given so far to the medium. EWriteError when it cannot.
+    void sync() const;
+
+    // Removes the named temporaries that a process killed between its two
+    // naming steps left here: those no living save holds locked.
+    void removeAbandonedTemporaries() const;
+
+private:
+    int fd_ = -1;
+};
+
+// Saves to path as chosen in a dialog: a symbolic link at path is followed,
+// as file dialogs do, and the file it leads to is replaced as SaveFolder::save
+// replaces an entry; messages name path as given. Abandoned temporaries in
+// the target's folder are removed first.
+void saveFileSafely(const std::string &path, const std::vector<WriteBlock> &blocks, const SaveOptions &options = {});
 
 }  // namespace quillamet

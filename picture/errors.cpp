@@ -14,4 +14,11 @@ std::string formatMessage(const char *text, const std::string &arg)
     return out;
 }
 
+std::string systemReason(int error)
+{
+    char buffer[256];
+    // The GNU strerror_r returns the text, in buffer or a static string.
+    return ::strerror_r(error, buffer, sizeof buffer);
+}
+
 }  // namespace quillamet

@@ -9,8 +9,16 @@ namespace quillamet {
 
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string &message) : std::runtime_error(message) {}
+    explicit Exception(const std::string &message, int systemError = 0)
+        : std::runtime_error(message), systemError_(systemError)
+    {
+    }
     std::string Message() const { return what(); }
+    // The system's error number behind the failure (errno), 0 when none is known.
+    int SystemError() const { return systemError_; }
+
+private:
+    int systemError_;
 };
 
 class EStreamError : public Exception {
@@ -37,5 +45,8 @@ class EInvalidGraphicOperation : public Exception {
 
 // Fills the one "%s" of a message text with arg.
 std::string formatMessage(const char *text, const std::string &arg);
+
+// The system's text for an error number, as strerror gives it; safe on any thread.
+std::string systemReason(int error);
 
 }  // namespace quillamet

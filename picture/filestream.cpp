@@ -22,12 +22,14 @@ TFileStream::TFileStream(const std::string &path)
         fd_ = fd;
         return;
     }
+    // Why the path is no plain file, for a caller that names the reason.
+    const int error = fd < 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     if (fd >= 0)
         ::close(fd);
     if (const auto image = imageOfDataPath(path))
         image_ = DiscImageFile::open(*image);
     if (!image_)
-        throw EFOpenError(formatMessage(msg::FOpenError, path));
+        throw EFOpenError(formatMessage(msg::FOpenError, path), error);
 }
 
 TFileStream::~TFileStream()

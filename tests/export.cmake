@@ -1,6 +1,7 @@
 # Tests of the export: the BMP and PNG writers and safe saving.
 if(TARGET quillamet_export)
   quillamet_test(export_tests
-    SOURCES export/bmpwriter_test.cpp export/pngwriter_test.cpp export/safesave_test.cpp
+    SOURCES export/bmpwriter_test.cpp export/interrupt_test.cpp export/pngwriter_test.cpp export/replace_test.cpp
+            export/safesave_test.cpp
     LIBS quillamet_export quillamet_discgen PkgConfig::SPNG)
 endif()

@@ -74,7 +74,10 @@ void TMainForm::Image1DblClick()
     SaveDialog1->FileName.clear();
     if (!SaveDialog1->Execute())
         return;
-    SaveToFile(b, QFile::encodeName(SaveDialog1->FileName).toStdString());
+    // The data file is never replaced, also when the name picked leads to it.
+    SaveOptions options;
+    options.keep = fileIdOf(DataPath);
+    SaveToFile(b, QFile::encodeName(SaveDialog1->FileName).toStdString(), options);
 }
 
 namespace {

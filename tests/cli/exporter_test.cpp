@@ -13,7 +13,9 @@
 
 #include <QImage>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <sstream>
 
@@ -303,15 +305,17 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"NumberPastEveryGenre", {"-n", "86", "DATA", "OUT"}, "86"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// A data file that cannot be opened gives the viewer's message, once, and
-// nothing is written; the output folder is not even made.
+// A data file that cannot be opened gives the viewer's message with the
+// system's reason, once, and nothing is written; the output folder is not even made.
 TEST_F(Exporter, DataFileThatCannotBeOpenedIsOneError)
 {
     fs::create_directory(work_ / "folder");
-    for (const std::string &data : {work_ / "missing", work_ / "folder"}) {
+    const std::pair<std::string, const char *> cases[] = {{work_ / "missing", "No such file or directory"},
+                                                          {work_ / "folder", "Is a directory"}};
+    for (const auto &[data, reason] : cases) {
         const Outcome r = run({data, out("new")});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "quillamet-export: " + formatMessage(msg::FOpenError, data) + ".\n");
+        EXPECT_EQ(r.err, "quillamet-export: " + formatMessage(msg::FOpenError, data) + ": " + reason + ".\n");
         EXPECT_FALSE(fs::exists(out("new")));
     }
 }
@@ -342,36 +346,92 @@ TEST_F(Exporter, PictureThatCannotBeSavedIsReportedAndTheRestWritten)
     fs::create_directories(out("battle-05.bmp"));
     const Outcome r = run({"-g", "battle", dataFile(), out()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(formatMessage(msg::FCreateError, out("battle-05.bmp")) + "."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(formatMessage(msg::FCreateError, out("battle-05.bmp")) + ": Is a directory.\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find("85 枚のうち 1 枚"), std::string::npos) << r.err;
     EXPECT_EQ(written().size(), 85u);
     EXPECT_TRUE(fs::is_regular_file(out("battle-85.bmp")));
 }
 
-// An output name that leads to the data file, by a symbolic or a hard link,
-// is refused: the data file is never written.
+// The data file under an output name (a hard link) is refused and never
+// written; a symbolic link to it there is replaced as an entry, and the data
+// file is left as it is. Neither makes the exporter write outside OUTDIR.
 class ExporterDataFileGuard : public Exporter, public testing::WithParamInterface<bool> {};
 
 TEST_P(ExporterDataFileGuard, NeverReplacesTheDataFile)
 {
+    const bool symbolic = GetParam();
     const std::string data = work_ / "2";
     fs::copy_file(dataFile(), data);
     fs::create_directory(out());
-    if (GetParam())
+    if (symbolic)
         fs::create_symlink(data, out("bromide-02.bmp"));
     else
         fs::create_hard_link(data, out("bromide-02.bmp"));
     const auto before = readBytes(data);
     const Outcome r = run({"-g", "bromide", data, out()});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(out("bromide-02.bmp")), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("データファイル"), std::string::npos) << r.err;
     EXPECT_TRUE(readBytes(data) == before);
     EXPECT_TRUE(fs::exists(out("bromide-15.bmp")));
+    if (symbolic) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_FALSE(fs::is_symlink(out("bromide-02.bmp")));
+        expectPictureMatches(out("bromide-02.bmp"), gnBromide, 2);
+    } else {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(out("bromide-02.bmp")), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("データファイル"), std::string::npos) << r.err;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, ExporterDataFileGuard, testing::Values(true, false),
                          [](const auto &info) { return std::string(info.param ? "Symbolic" : "Hard"); });
+
+// An export stopped by a signal at some moment leaves in OUTDIR only whole
+// pictures under their final names. SIGKILL between the two naming steps of
+// a replacement can leave a whole file under a temporary name, which the
+// next export into the folder removes.
+class ExporterInterrupted : public Exporter, public testing::WithParamInterface<int> {};
+
+TEST_P(ExporterInterrupted, LeavesOnlyWholePicturesUnderTheirNames)
+{
+    const int signal = GetParam();
+    const std::string data = dataFile(), folder = out();
+    ASSERT_EQ(run({"-g", "battle", data, folder}).status, 0);  // so that saves replace files
+    for (const int delayMs : {40, 200}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::freopen("/dev/null", "w", stderr);
+            ::execl(QUILLAMET_EXPORT_PROGRAM, QUILLAMET_EXPORT_PROGRAM, data.c_str(), folder.c_str(),
+                    static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        ::usleep(useconds_t(delayMs) * 1000);
+        ::kill(child, signal);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        std::size_t temporaries = 0;
+        for (const auto &[name, entry] : snapshot(folder)) {
+            if (name.rfind(".quillamet-", 0) == 0) {
+                ++temporaries;
+                continue;
+            }
+            const Bmp bmp = readBmp(folder + "/" + name);
+            EXPECT_EQ(bmp.bytes.size(), bmp.fileSize) << name << " after " << delayMs << " ms";
+        }
+        if (signal != SIGKILL) {
+            EXPECT_EQ(temporaries, 0u) << "after " << delayMs << " ms";
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "the export ended before the signal";
+    }
+    EXPECT_EQ(run({"-g", "character", data, folder}).status, 0);
+    for (const std::string &name : written())
+        EXPECT_NE(name.rfind(".quillamet-", 0), 0u) << name << " outlived the next export";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ExporterInterrupted, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGKILL),
+                         [](const auto &info) { return std::string(sigabbrev_np(info.param)); });
 
 // Runs the program on a terminal (a pseudo-terminal for stdout and stderr):
 // its exit status and all that it wrote there.

@@ -120,7 +120,7 @@ TEST(BmpWriter, WritesHeadersAndTheSurfaceRowsInThreeWritesWithoutACopy)
         writes.emplace_back(data, size);
         return writeToFile(fd, data, size);
     };
-    ASSERT_TRUE(SaveToFile(picture, dir / "p.bmp", recording));
+    ASSERT_TRUE(SaveToFile(picture, dir / "p.bmp", SaveOptions::writingWith(recording)));
     ASSERT_EQ(writes.size(), 3u);
     EXPECT_EQ(writes[0].second, 14u);
     EXPECT_EQ(writes[1].second, 40u);

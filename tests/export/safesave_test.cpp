@@ -155,7 +155,7 @@ TEST_P(ShortWrite, RaisesEWriteErrorAndKeepsTheExistingFile)
     };
     for (const char *name : {"old.bmp", "new.bmp"}) {
         call = 0;
-        expectFailureChangesNothing<EWriteError>(dir.path(), [&] { SaveToFile(bromide, dir / name, failing); },
+        expectFailureChangesNothing<EWriteError>(dir.path(), [&] { SaveToFile(bromide, dir / name, SaveOptions::writingWith(failing)); },
                                                  msg::WriteError);
     }
 }

@@ -190,6 +190,25 @@ TEST_F(SaveTest, FailureShowsItsMessageAndChangesNothing)
     EXPECT_EQ(names, (std::vector<std::string>{"folder.bmp", "locked.bmp"}));
 }
 
+// The dialog follows a link the user picked, but never into the data file.
+TEST_F(SaveTest, ALinkToTheDataFileIsRefused)
+{
+    start(addVolume(Root::Disc));
+    struct stat before {};
+    ASSERT_EQ(::stat(DataPath.c_str(), &before), 0);
+    ASSERT_EQ(::symlink(DataPath.c_str(), target("data.bmp").c_str()), 0);
+    answer(targetQ("data.bmp"));
+    doubleClickPicture();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].text, QStringLiteral("ﾌｧｲﾙ %1 を作成できません.").arg(targetQ("data.bmp")));
+    struct stat after {};
+    ASSERT_EQ(::stat(DataPath.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(counter(), "1/15");
+}
+
 TEST_F(SaveTest, NothingToSaveBeforeTheFirstPicture)
 {
     start(addVolume(Root::Empty));

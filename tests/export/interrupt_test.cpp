@@ -1,0 +1,176 @@
+// Saves interrupted by signals in a child process, abandoned temporaries,
+// and several processes saving into one folder at once: the folder only ever
+// holds whole files under their final names.
+#include "tests/support/files.h"
+#include "tests/support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include "export/safesave.h"
+
+#include <csignal>
+#include <cstring>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace quillamet;
+using namespace quillamet::test;
+namespace fs = std::filesystem;
+
+const std::string kPicture(143414, 'n');
+
+std::vector<WriteBlock> blocksOf(const std::string &bytes) { return {{bytes.data(), bytes.size()}}; }
+
+std::string textOf(const std::string &path)
+{
+    const auto b = readBytes(path);
+    return {b.begin(), b.end()};
+}
+
+// Runs body in a child process and returns its wait status.
+template <class Body>
+int inChild(Body body, const std::function<void(pid_t)> &whileRunning = {})
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        body();
+        ::_exit(0);
+    }
+    if (whileRunning)
+        whileRunning(child);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+// A save in a child stopped by a signal just before its file takes its name.
+struct Interruption {
+    int signal;
+    bool named;
+};
+void PrintTo(const Interruption &c, std::ostream *os) { *os << strsignal(c.signal) << (c.named ? " named" : ""); }
+
+class Interrupted : public testing::TestWithParam<Interruption> {};
+
+TEST_P(Interrupted, LeavesTheOldFileAndNoTemporary)
+{
+    const Interruption c = GetParam();
+    TempDir dir;
+    writeBytes(dir / "p.bmp", "the old picture");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const int status = inChild(
+        [&] {
+            const SaveFolder folder(dir.path(), dir.path());
+            SaveOptions options;
+            options.namedTemporary = c.named;
+            options.beforeName = [&] {
+                if (::write(ready[1], "!", 1) != 1)
+                    ::_exit(3);
+                ::pause();
+            };
+            folder.save("p.bmp", dir / "p.bmp", blocksOf(kPicture), options);
+        },
+        [&](pid_t child) {
+            char byte;
+            ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+            ::kill(child, c.signal);
+        });
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
+    const Snapshot after = snapshot(dir.path());
+    // Only SIGKILL can leave a named temporary, which the next save into the folder removes.
+    if (c.signal == SIGKILL && c.named) {
+        EXPECT_EQ(after.size(), 2u);
+        SaveFolder(dir.path(), dir.path()).removeAbandonedTemporaries();
+    }
+    EXPECT_EQ(names(snapshot(dir.path())), std::vector<std::string>{"p.bmp"});
+    EXPECT_EQ(textOf(dir / "p.bmp"), "the old picture");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,
+                         testing::Values(Interruption{SIGINT, true}, Interruption{SIGTERM, true},
+                                         Interruption{SIGHUP, true}, Interruption{SIGKILL, true},
+                                         Interruption{SIGINT, false}, Interruption{SIGKILL, false}),
+                         [](const auto &info) {
+                             return std::string(sigabbrev_np(info.param.signal))
+                                    + (info.param.named ? "_Named" : "_Unnamed");
+                         });
+
+// A process that ignores SIGHUP (as under nohup) keeps running and saving.
+TEST(Interrupted, AnIgnoredSignalStaysIgnored)
+{
+    TempDir dir;
+    const int status = inChild([&] {
+        std::signal(SIGHUP, SIG_IGN);
+        const SaveFolder folder(dir.path(), dir.path());
+        SaveOptions options;
+        options.namedTemporary = true;
+        options.beforeName = [] { ::raise(SIGHUP); };
+        folder.save("p.bmp", dir / "p.bmp", blocksOf(kPicture), options);
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(textOf(dir / "p.bmp"), kPicture);
+}
+
+// Only temporaries that no save holds locked are removed, and nothing else.
+TEST(AbandonedTemporaries, OnlyUnlockedTemporariesAreRemoved)
+{
+    TempDir dir;
+    for (const char *name : {".quillamet-00000000000000aa.tmp", ".quillamet-00000000000000bb.tmp", ".quillamet-.tmp",
+                             ".quillamet-notes.txt", "p.bmp"})
+        writeBytes(dir / name, "x");
+    ::chmod((dir / ".quillamet-00000000000000aa.tmp").c_str(), 0200);
+    const int held = ::open((dir / ".quillamet-00000000000000bb.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    SaveFolder(dir.path(), dir.path()).removeAbandonedTemporaries();
+    ::close(held);
+    EXPECT_EQ(names(snapshot(dir.path())), (std::vector<std::string>{".quillamet-.tmp", ".quillamet-00000000000000bb.tmp",
+                                                                     ".quillamet-notes.txt", "p.bmp"}));
+}
+
+// Processes saving into the same names at once: each name ends up holding one
+// whole file of one of them, and no temporary is left.
+TEST(ConcurrentSaves, EveryNameHoldsOneWholeFile)
+{
+    TempDir dir;
+    constexpr int kProcesses = 4, kSaves = 25, kNames = 3;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const std::string mine(kPicture.size(), char('a' + p));
+            const SaveFolder folder(dir.path(), dir.path());
+            SaveOptions options;
+            options.namedTemporary = p % 2 == 1;
+            for (int i = 0; i < kSaves; ++i) {
+                const std::string name = "p" + std::to_string(i % kNames) + ".bmp";
+                folder.save(name, dir / name, blocksOf(mine), options);
+                folder.removeAbandonedTemporaries();
+            }
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a saving process failed: " << status;
+    }
+    const Snapshot after = snapshot(dir.path());
+    ASSERT_EQ(names(after), (std::vector<std::string>{"p0.bmp", "p1.bmp", "p2.bmp"}));
+    for (const auto &[name, entry] : after) {
+        ASSERT_EQ(entry.bytes.size(), kPicture.size()) << name;
+        EXPECT_EQ(std::string(entry.bytes.begin(), entry.bytes.end()), std::string(kPicture.size(), char(entry.bytes[0])))
+            << name << " mixes two saves";
+    }
+}
+
+}  // namespace
