@@ -68,11 +68,13 @@ SaveOptions batchOptions(const FileId &data)
 
 void PictureSource::decode(TBitmap &picture, const PictureJob &job) const
 {
-    TFileStream stream(dataFile_);
-    decodeRecordAt(picture, stream, job.genre, cataloguePositions(job.genre).at(std::size_t(job.number - 1)));
+    const std::unique_ptr<TFileStream> stream = open_ ? open_(dataFile_) : std::make_unique<TFileStream>(dataFile_);
+    decodeRecordAt(picture, *stream, job.genre, cataloguePositions(job.genre).at(std::size_t(job.number - 1)));
+    if (const int error = stream->readError())
+        throw EReadError(formatMessage("データファイル %s を読めません", dataFile_), error);
 }
 
-ExportResult exportPictures(const Options &options, const ExportEvents &events)
+ExportResult exportPictures(const Options &options, const ExportEvents &events, const DataOpener &open)
 {
     const ExportEvents report{events.progress ? events.progress : [](std::size_t, const std::string &) {},
                               events.error ? events.error : [](const std::string &) {}};
@@ -92,7 +94,7 @@ ExportResult exportPictures(const Options &options, const ExportEvents &events)
         result.stopped = true;
         return result;
     }
-    const PictureSource source(options.dataFile);
+    const PictureSource source(options.dataFile, open);
     SaveQueue queue(*folder, options.png, batchOptions(data));
     const auto reportSaves = [&] {
         for (const std::string &message : queue.takeErrors()) {

@@ -3,27 +3,38 @@
 // export's writer. The saves run on a thread of their own beside the decoding.
 #pragma once
 
+#include "picture/filestream.h"
 #include "cli/exportoptions.h"
 #include "picture/surface.h"
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
 namespace quillamet::cli {
 
+// Opens the data file at a path for one picture; tests give streams whose reads fail.
+using DataOpener = std::function<std::unique_ptr<TFileStream>(const std::string &path)>;
+
 // The pictures of one data file, found at their catalogue positions.
 class PictureSource {
 public:
-    explicit PictureSource(std::string dataFile) : dataFile_(std::move(dataFile)) {}
+    explicit PictureSource(std::string dataFile, DataOpener open = {})
+        : dataFile_(std::move(dataFile)), open_(std::move(open))
+    {
+    }
 
     // Decodes the job's picture into picture. The data file is opened for
     // each picture, so one that goes away stops the next with EFOpenError.
+    // Where the viewer takes a read the system refused for a short one, this
+    // raises EReadError naming the data file, with the system's reason.
     void decode(TBitmap &picture, const PictureJob &job) const;
 
 private:
     std::string dataFile_;
+    DataOpener open_;
 };
 
 struct ExportEvents {
@@ -41,6 +52,6 @@ struct ExportResult {
 
 // Checks the options' data file, makes the output folder when missing and writes the chosen pictures into it. Every failure is reported
 // through events.error; a picture whose file leads to the data file is refused.
-ExportResult exportPictures(const Options &options, const ExportEvents &events);
+ExportResult exportPictures(const Options &options, const ExportEvents &events, const DataOpener &open = {});
 
 }  // namespace quillamet::cli

@@ -2,8 +2,10 @@
 // BMP files (or PNG), with the decoding core and the BMP writer.
 #include "cli/exportoptions.h"
 #include "cli/exportrun.h"
+#include "cli/stdstreams.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -76,6 +78,7 @@ int run(const Options &options)
 
 int main(int argc, char **argv)
 {
+    std::atexit(closeStandardStreams);
     const Language language = languageFromEnvironment();
     Options options;
     try {

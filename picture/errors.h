@@ -33,6 +33,9 @@ class EFCreateError : public EStreamError {
 class EWriteError : public EStreamError {
     using EStreamError::EStreamError;
 };
+class EReadError : public EStreamError {
+    using EStreamError::EStreamError;
+};
 class EConvertError : public Exception {
     using Exception::Exception;
 };

@@ -38,21 +38,26 @@ TFileStream::~TFileStream()
         ::close(fd_);
 }
 
+ssize_t TFileStream::readAt(void *buffer, std::size_t count, std::int64_t offset) noexcept
+{
+    // A disc image delivers what it could; it reports no failure of its own.
+    if (image_)
+        return image_->read(offset, buffer, static_cast<std::int32_t>(count));
+    return ::pread(fd_, buffer, count, offset);
+}
+
 std::int32_t TFileStream::Read(void *buffer, std::int32_t count) noexcept
 {
     if (count <= 0 || position_ < 0)
         return 0;
-    if (image_) {
-        const std::int32_t done = image_->read(position_, buffer, count);
-        position_ += done;
-        return done;
-    }
     auto *out = static_cast<char *>(buffer);
     std::int32_t done = 0;
     while (done < count) {
-        const ssize_t got = ::pread(fd_, out + done, static_cast<size_t>(count - done), position_ + done);
+        const ssize_t got = readAt(out + done, static_cast<size_t>(count - done), position_ + done);
         if (got < 0 && errno == EINTR)
             continue;
+        if (got < 0 && readError_ == 0)
+            readError_ = errno;
         if (got <= 0)
             break;
         done += static_cast<std::int32_t>(got);

@@ -1,11 +1,15 @@
 // TFileStream: the read-only file stream through which the decoders read the
-// data file. Opening fails with EFOpenError; reading never fails: a read near
-// or past the end of the file delivers fewer bytes, or none.
+// data file. Opening fails with EFOpenError; reading never raises: a read near
+// or past the end of the file delivers fewer bytes, or none, and so does one
+// that the system refuses, which the stream remembers for a caller that asks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include <sys/types.h>
 
 namespace quillamet {
 
@@ -20,7 +24,7 @@ public:
     // EFOpenError whose message holds the path as given. Never blocks: a FIFO
     // without a writer is refused, not waited for.
     explicit TFileStream(const std::string &path);
-    ~TFileStream();
+    virtual ~TFileStream();
     TFileStream(const TFileStream &) = delete;
     TFileStream &operator=(const TFileStream &) = delete;
 
@@ -34,10 +38,21 @@ public:
     // a negative position, returns 0.
     std::int32_t Read(void *buffer, std::int32_t count) noexcept;
 
+    // The system's error number (errno) of the first read it refused since
+    // the open, 0 when none was refused. The end of the file is no error.
+    int readError() const noexcept { return readError_; }
+
+protected:
+    // One read of the system at an absolute offset: the bytes delivered, 0 at
+    // the end of the file, -1 with errno set when it fails. Tests replace it
+    // to make reads short or fail.
+    virtual ssize_t readAt(void *buffer, std::size_t count, std::int64_t offset) noexcept;
+
 private:
     int fd_ = -1;
     std::unique_ptr<DiscImageFile> image_;  // set instead of fd_ for a disc image
     std::int64_t position_ = 0;
+    int readError_ = 0;
 };
 
 }  // namespace quillamet

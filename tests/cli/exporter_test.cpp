@@ -72,13 +72,16 @@ protected:
     static std::string dataFile() { return *disc_ / "2"; }
 
     // Runs the program with stdout and stderr into files (not a terminal), in
-    // the locale given as environment settings.
-    Outcome run(const std::vector<std::string> &args, const std::string &locale = "LC_ALL=ja_JP.UTF-8") const
+    // the locale given as environment settings. Standard output or error may
+    // go elsewhere instead (a shell redirection).
+    Outcome run(const std::vector<std::string> &args, const std::string &locale = "LC_ALL=ja_JP.UTF-8",
+                const std::string &stdoutTo = "", const std::string &stderrTo = "") const
     {
         std::string command = "env -u LC_ALL -u LC_MESSAGES -u LANG " + locale + " " + quoted(QUILLAMET_EXPORT_PROGRAM);
         for (const auto &a : args)
             command += " " + quoted(a);
-        command += " >" + quoted(work_ / "out.txt") + " 2>" + quoted(work_ / "err.txt");
+        command += stdoutTo.empty() ? " >" + quoted(work_ / "out.txt") : " " + stdoutTo;
+        command += stderrTo.empty() ? " 2>" + quoted(work_ / "err.txt") : " " + stderrTo;
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, textOf(work_ / "out.txt"), textOf(work_ / "err.txt")};
     }
@@ -386,6 +389,45 @@ TEST_P(ExporterDataFileGuard, NeverReplacesTheDataFile)
 
 INSTANTIATE_TEST_SUITE_P(Links, ExporterDataFileGuard, testing::Values(true, false),
                          [](const auto &info) { return std::string(info.param ? "Symbolic" : "Hard"); });
+
+// Text that cannot be written to standard output or error is a failure, as
+// in coreutils; a stream closed from the start that is never written is not.
+struct StreamCase {
+    const char *name;
+    std::vector<std::string> args;  // DATA and OUT stand for the disc and the output folder
+    const char *stdoutTo, *stderrTo;
+    int status;
+    const char *err;  // expected in stderr, when it goes to the file
+};
+void PrintTo(const StreamCase &c, std::ostream *os) { *os << c.name; }
+
+class ExporterStreams : public Exporter, public testing::WithParamInterface<StreamCase> {};
+
+TEST_P(ExporterStreams, AFailedWriteIsStatusOne)
+{
+    const StreamCase &c = GetParam();
+    writeBytes(work_ / "short", std::string(1000, '\x7f'));
+    std::vector<std::string> args;
+    for (const std::string &a : c.args)
+        args.push_back(a == "DATA" ? dataFile() : a == "SHORT" ? work_ / "short" : a == "OUT" ? out() : a);
+    const Outcome r = run(args, "LC_ALL=ja_JP.UTF-8", c.stdoutTo, c.stderrTo);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (*c.stderrTo == '\0') {
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, ExporterStreams,
+    testing::Values(
+        StreamCase{"HelpToAFullDisk", {"--help"}, ">/dev/full", "", 1, "標準出力に書き込めません: No space left on device."},
+        StreamCase{"ReportToAFullDisk", {"-g", "character", "-n", "1", "DATA", "OUT"}, ">/dev/full", "", 1,
+                   "標準出力に書き込めません: No space left on device."},
+        StreamCase{"WarningToAFullDisk", {"-g", "character", "-n", "1", "SHORT", "OUT"}, "", "2>/dev/full", 1, ""},
+        StreamCase{"NothingToAFullDisk", {"-g", "character", "-n", "1", "DATA", "OUT"}, "", "2>/dev/full", 0, ""},
+        StreamCase{"HelpToAClosedStream", {"--help"}, ">&-", "", 1, "標準出力に書き込めません: Bad file descriptor."},
+        StreamCase{"HelpIntoAFile", {"--help"}, "", "", 0, ""}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // An export stopped by a signal at some moment leaves in OUTDIR only whole
 // pictures under their final names. SIGKILL between the two naming steps of

@@ -3,6 +3,7 @@
 #include "picture/errors.h"
 #include "picture/filestream.h"
 #include "tests/support/files.h"
+#include "tests/support/streams.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,44 @@ TEST_F(FileStreamTest, FileWithoutReadPermissionFailsToOpen)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+// Reads the system delivers piece by piece, or refuses part way: Read
+// delivers what it could, raises nothing, and remembers the first refusal.
+struct TroubleCase {
+    const char *name;
+    test::ReadTrouble trouble;
+    std::int32_t delivered;
+    int error;
+};
+void PrintTo(const TroubleCase &c, std::ostream *os) { *os << c.name; }
+
+class TroubledReads : public FileStreamTest, public ::testing::WithParamInterface<TroubleCase> {};
+
+TEST_P(TroubledReads, DeliverWhatTheyCouldAndRememberTheError)
+{
+    const TroubleCase &c = GetParam();
+    test::TroubledStream s(path, c.trouble);
+    std::uint8_t buffer[12];
+    std::fill(std::begin(buffer), std::end(buffer), 0xEE);
+    s.setPosition(1);
+    EXPECT_EQ(s.Read(buffer, 12), c.delivered);
+    EXPECT_EQ(s.Position(), 1 + c.delivered);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(buffer[i], i < c.delivered ? i + 2 : 0xEE) << "byte " << i;
+    EXPECT_EQ(s.readError(), c.error);
+    s.setPosition(0);
+    EXPECT_EQ(s.Read(buffer, 1), 1);  // a good read later keeps the first error
+    EXPECT_EQ(s.readError(), c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, TroubledReads,
+    ::testing::Values(TroubleCase{"OneByteAtATime", {1, 0, 0, EIO}, 9, 0},
+                      TroubleCase{"ThreeBytesAtATime", {3, 0, 0, EIO}, 9, 0},
+                      TroubleCase{"FailsPartWay", {4, 5, 8, EIO}, 4, EIO},
+                      TroubleCase{"FailsAtOnce", {64, 1, 2, ENXIO}, 0, ENXIO},
+                      TroubleCase{"FailsPastTheEnd", {64, 11, 20, EIO}, 9, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(FileStreamTest, DataStreamScopeClosesOnEveryWayOut)
 {
