@@ -4,13 +4,19 @@
 //
 // Input: byte 0 picks the genre and how the position is given, bytes 1-2 the
 // position relative to the file's content, the rest is the content.
+//
+// The file, the record buffers and the picture are kept from case to case, so
+// that a case costs the decoding, not the setting up.
 #include "picture/catalogue.h"
+#include "picture/decode.h"
 #include "picture/errors.h"
-#include "tests/support/reference.h"
+#include "picture/layout.h"
+#include "tests/fuzz/flatfile.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 using namespace quillamet;
 
@@ -19,32 +25,62 @@ namespace {
 // The content lies at the face palette for faces, so that it is read; at 0 otherwise.
 std::int64_t anchor(TGenre genre) { return genre == gnCharacter ? FacePaletteOffset : 0; }
 
+struct Buffers {
+    fuzz::FlatFile file;
+    std::vector<std::uint8_t> record, palette;
+    TBitmap picture;
+};
+
+void decode(Buffers &b, TGenre genre, std::int64_t position)
+{
+    const std::int64_t delivered = b.file.read(position, recordSize(genre), b.record);
+    switch (genre) {
+    case gnBromide: decodeBromide(b.picture, b.record.data(), delivered); break;
+    case gnBattleScene: decodeBattleScene(b.picture, b.record.data(), delivered); break;
+    case gnCharacter: {
+        const std::int64_t palette = b.file.read(FacePaletteOffset, PaletteSize, b.palette);
+        decodeFace(b.picture, b.record.data(), delivered, b.palette.data(), palette);
+        break;
+    }
+    }
+}
+
+bool samePixels(const TBitmap &picture, const test::Pixels &expected)
+{
+    const std::size_t width = std::size_t(picture.Width());
+    if (expected.size() != width * std::size_t(picture.Height()))
+        return false;
+    for (int y = 0; y < picture.Height(); ++y)
+        if (std::memcmp(picture.ScanLine(y), expected.data() + std::size_t(y) * width, 2 * width) != 0)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
+    static Buffers buffers;
     if (size < 3)
         return 0;
     const auto genre = TGenre(data[0] % 3);
     const bool textEntry = data[0] & 0x80;
     const std::int64_t delta = (data[1] | data[2] << 8) % (size + 64);
-    const std::vector<std::uint8_t> content(data + 3, data + size);
-
-    test::SparseFile f;
-    if (!content.empty())
-        f.put(anchor(genre), content);
-    f.size = content.empty() ? 0 : anchor(genre) + std::int64_t(content.size());
+    const std::uint8_t *content = data + 3;
+    const std::size_t contentSize = size - 3;
+    buffers.file.assign(anchor(genre), content, contentSize);
 
     // Either a position near the content's end or, through the lookup, raw text.
     std::int64_t position = anchor(genre) + delta;
     if (textEntry) {
         try {
-            position = StrToInt(std::string(content.begin(), content.begin() + std::min<std::size_t>(content.size(), 12)));
+            position = StrToInt(std::string(content, content + std::min<std::size_t>(contentSize, 12)));
         } catch (const EConvertError &) {
             return 0;  // the lookup refused a text that is not a number
         }
     }
-    if (test::decodeInMemory(genre, f, position) != test::reference(genre, f, position)) {
+    decode(buffers, genre, position);
+    if (!samePixels(buffers.picture, fuzz::referencePicture(genre, buffers.file, position))) {
         std::fprintf(stderr, "picture differs from the reference: genre %d, position %lld\n", int(genre), (long long)position);
         std::abort();
     }

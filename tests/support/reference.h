@@ -1,7 +1,8 @@
 // Reference decoders for the tests and the fuzz target, written straight from
 // the record layouts: one read per row or tile line into a reused buffer that
 // starts zeroed, then pixel by pixel; for battle scenes also the tile and cell
-// passes over work surfaces with rectangle copies.
+// passes over work surfaces with rectangle copies. They read any file type
+// that answers at(p) and read(p, count) as SparseFile does.
 #pragma once
 
 #include "picture/catalogue.h"
@@ -15,48 +16,61 @@
 
 namespace quillamet::test {
 
-using Lines = std::vector<std::vector<std::uint8_t>>;
+// What each of a series of reads of one size left in the buffer, line after line.
+struct Lines {
+    int size;
+    std::vector<std::uint8_t> bytes;
+    const std::uint8_t *operator[](int line) const { return bytes.data() + std::size_t(line) * std::size_t(size); }
+};
 
 // What `count` reads of `size` bytes from `position` leave in one buffer that
 // starts zeroed, after each read. A read stops at the end of the file, and the
 // position advances by what it delivered; a negative position delivers nothing.
-inline Lines lineReads(const SparseFile &f, std::int64_t position, int size, int count)
+template <class File>
+Lines lineReads(const File &f, std::int64_t position, int size, int count)
 {
-    Lines out;
+    Lines out{size, {}};
+    out.bytes.reserve(std::size_t(size) * std::size_t(count));
     std::vector<std::uint8_t> buffer(std::size_t(size), 0);
     for (int line = 0; line < count; ++line) {
         for (int i = 0; i < size && f.at(position) >= 0; ++i)
             buffer[std::size_t(i)] = std::uint8_t(f.at(position++));
-        out.push_back(buffer);
+        out.bytes.insert(out.bytes.end(), buffer.begin(), buffer.end());
     }
     return out;
 }
 
 // The 256 palette entries at `position` as 15-bit pixels, after one read.
-inline std::vector<std::uint16_t> paletteAt(const SparseFile &f, std::int64_t position)
+template <class File>
+std::vector<std::uint16_t> paletteAt(const File &f, std::int64_t position)
 {
-    const auto bytes = lineReads(f, position, PaletteSize, 1)[0];
+    const Lines read = lineReads(f, position, PaletteSize, 1);
+    const std::uint8_t *bytes = read[0];
     std::vector<std::uint16_t> out;
     for (int v = 0; v < 256; ++v)
         out.push_back(ColorWordToPixel15(std::uint16_t(bytes[2 * v] * 256 + bytes[2 * v + 1])));
     return out;
 }
 
-inline Pixels referenceBromide(const SparseFile &f, std::int64_t base)
+template <class File>
+Pixels referenceBromide(const File &f, std::int64_t base)
 {
     const Lines rows = lineReads(f, base, BromideLineSize, BromideHeight);
     Pixels out;
+    out.reserve(std::size_t(BromideWidth) * BromideHeight);
     for (int y = 0; y < BromideHeight; ++y)
         for (int x = 0; x < BromideWidth; ++x)
             out.push_back(ColorWordToPixel15(std::uint16_t(rows[y][2 * x] * 256 + rows[y][2 * x + 1])));
     return out;
 }
 
-inline Pixels referenceBattle(const SparseFile &f, std::int64_t base)
+template <class File>
+Pixels referenceBattle(const File &f, std::int64_t base)
 {
     const Lines lines = lineReads(f, base, TileSize, BattleTileLines);
     const auto palette = paletteAt(f, base + BattlePaletteOffset);
     Pixels out;
+    out.reserve(std::size_t(BattleWidth) * BattleHeight);
     for (int y = 0; y < BattleHeight; ++y)
         for (int x = 0; x < BattleWidth; ++x) {
             const int c = 20 * (y / 16) + x / 16;
@@ -68,7 +82,8 @@ inline Pixels referenceBattle(const SparseFile &f, std::int64_t base)
 }
 
 // The battle scene as the tile strip, the cell strip and 1400 copies build it.
-inline Pixels battleByStages(const SparseFile &f, std::int64_t base)
+template <class File>
+Pixels battleByStages(const File &f, std::int64_t base)
 {
     TBitmap tiles, cells, picture;
     tiles.setWidth(TileSize);
@@ -94,7 +109,8 @@ inline Pixels battleByStages(const SparseFile &f, std::int64_t base)
     return out;
 }
 
-inline Pixels referenceFace(const SparseFile &f, std::int64_t base)
+template <class File>
+Pixels referenceFace(const File &f, std::int64_t base)
 {
     const auto palette = paletteAt(f, FacePaletteOffset);
     const Lines rows = lineReads(f, base, FaceLineSize, FaceHeight);
@@ -105,7 +121,8 @@ inline Pixels referenceFace(const SparseFile &f, std::int64_t base)
     return out;
 }
 
-inline Pixels reference(TGenre genre, const SparseFile &f, std::int64_t base)
+template <class File>
+Pixels reference(TGenre genre, const File &f, std::int64_t base)
 {
     switch (genre) {
     case gnBattleScene: return referenceBattle(f, base);
