@@ -1,5 +1,6 @@
 # The viewer: a click on ">" to the repainted window for each genre, and the
-# program's start to its first picture beside a minimal Qt Widgets program.
+# program's start to its first picture beside a minimal Qt Widgets program;
+# and a soak run of the window.
 if(TARGET quillamet_viewer)
   add_executable(viewer_start viewer_start.cpp)
   target_link_libraries(viewer_start PRIVATE quillamet_viewer)
@@ -11,4 +12,9 @@ if(TARGET quillamet_viewer)
   target_compile_definitions(viewer_bench PRIVATE
     VIEWER_START="$<TARGET_FILE:viewer_start>" VIEWER_START_FLOOR="$<TARGET_FILE:viewer_start_floor>")
   add_dependencies(viewer_bench viewer_start viewer_start_floor)
+
+  # A soak run of the window, run by hand: open files and memory stay flat.
+  find_package(Qt6 REQUIRED COMPONENTS Test)
+  add_executable(viewer_soak viewer_soak.cpp)
+  target_link_libraries(viewer_soak PRIVATE quillamet_viewer quillamet_discgen Qt6::Test)
 endif()
