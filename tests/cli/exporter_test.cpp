@@ -43,12 +43,6 @@ std::string quoted(const std::string &arg)
     return q + "'";
 }
 
-std::string textOf(const std::string &path)
-{
-    const auto bytes = readBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 const char *stem(TGenre genre)
 {
     return genre == gnBromide ? "bromide" : genre == gnBattleScene ? "battle" : "character";
@@ -83,7 +77,7 @@ protected:
         command += stdoutTo.empty() ? " >" + quoted(work_ / "out.txt") : " " + stdoutTo;
         command += stderrTo.empty() ? " 2>" + quoted(work_ / "err.txt") : " " + stderrTo;
         const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, textOf(work_ / "out.txt"), textOf(work_ / "err.txt")};
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readText(work_ / "out.txt"), readText(work_ / "err.txt")};
     }
     std::string out(const std::string &name = "") const { return name.empty() ? out_.path() : out_ / name; }
     std::vector<std::string> written() const { return fs::exists(out_.path()) ? names(snapshot(out_.path())) : std::vector<std::string>{}; }
@@ -339,7 +333,7 @@ TEST_F(Exporter, OutputFolderThatCannotBeMadeIsAnError)
     const Outcome r = run({"-n", "1", dataFile(), out("plain")});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(out("plain") + " を作成できません"), std::string::npos) << r.err;
-    EXPECT_EQ(textOf(out("plain")), "a file");
+    EXPECT_EQ(readText(out("plain")), "a file");
 }
 
 // One picture that cannot be saved is reported with the writer's message; the

@@ -27,12 +27,6 @@ const std::string kPicture(143414, 'n');
 
 std::vector<WriteBlock> blocksOf(const std::string &bytes) { return {{bytes.data(), bytes.size()}}; }
 
-std::string textOf(const std::string &path)
-{
-    const auto b = readBytes(path);
-    return {b.begin(), b.end()};
-}
-
 // Runs body in a child process and returns its wait status.
 template <class Body>
 int inChild(Body body, const std::function<void(pid_t)> &whileRunning = {})
@@ -92,7 +86,7 @@ TEST_P(Interrupted, LeavesTheOldFileAndNoTemporary)
         SaveFolder(dir.path(), dir.path()).removeAbandonedTemporaries();
     }
     EXPECT_EQ(names(snapshot(dir.path())), std::vector<std::string>{"p.bmp"});
-    EXPECT_EQ(textOf(dir / "p.bmp"), "the old picture");
+    EXPECT_EQ(readText(dir / "p.bmp"), "the old picture");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,
@@ -117,7 +111,7 @@ TEST(Interrupted, AnIgnoredSignalStaysIgnored)
         folder.save("p.bmp", dir / "p.bmp", blocksOf(kPicture), options);
     });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    EXPECT_EQ(textOf(dir / "p.bmp"), kPicture);
+    EXPECT_EQ(readText(dir / "p.bmp"), kPicture);
 }
 
 // Only temporaries that no save holds locked are removed, and nothing else.

@@ -28,12 +28,6 @@ const std::string kPicture(4662, 'p');
 
 std::vector<WriteBlock> blocksOf(const std::string &bytes) { return {{bytes.data(), bytes.size()}}; }
 
-std::string textOf(const std::string &path)
-{
-    const auto b = readBytes(path);
-    return {b.begin(), b.end()};
-}
-
 // A folder to save into and, beside it, a file that must never change.
 class Replace : public testing::Test {
 protected:
@@ -53,7 +47,7 @@ protected:
     }
     void expectDataUnchanged() const
     {
-        EXPECT_EQ(textOf(root / "data"), "the data file");
+        EXPECT_EQ(readText(root / "data"), "the data file");
         EXPECT_EQ(fileIdOf(root / "data"), dataId);
     }
 
@@ -80,7 +74,7 @@ TEST_P(ReplaceEntry, TheEntryItselfIsReplaced)
     const Snapshot after = snapshot(root / "out");
     ASSERT_EQ(names(after), std::vector<std::string>{"bromide-01.bmp"});
     EXPECT_EQ(after.at("bromide-01.bmp").mode, S_IFREG | 0644);
-    EXPECT_EQ(textOf(out("bromide-01.bmp")), kPicture);
+    EXPECT_EQ(readText(out("bromide-01.bmp")), kPicture);
     expectDataUnchanged();
 }
 
@@ -125,11 +119,11 @@ TEST_P(LastMomentSwap, NeverWritesThroughTheSwappedEntry)
         } catch (const EFCreateError &e) {
             EXPECT_EQ(e.Message(), formatMessage(msg::FCreateError, out("p.bmp")));
         }
-        EXPECT_EQ(textOf(out("p.bmp")), "the data file");
+        EXPECT_EQ(readText(out("p.bmp")), "the data file");
     } else {
         folder->save("p.bmp", out("p.bmp"), blocksOf(kPicture), options);
         EXPECT_EQ(snapshot(root / "out").at("p.bmp").mode & S_IFMT, S_IFREG);
-        EXPECT_EQ(textOf(out("p.bmp")), kPicture);
+        EXPECT_EQ(readText(out("p.bmp")), kPicture);
     }
     EXPECT_EQ(names(snapshot(root / "out")), std::vector<std::string>{"p.bmp"});
     expectDataUnchanged();
@@ -156,7 +150,7 @@ TEST_F(Replace, TheKeptFileIsRefusedUnderAnyName)
 {
     ASSERT_EQ(::link((root / "data").c_str(), out("p.bmp").c_str()), 0);
     EXPECT_THROW(folder->save("p.bmp", out("p.bmp"), blocksOf(kPicture), keepingData()), EFCreateError);
-    EXPECT_EQ(textOf(out("p.bmp")), "the data file");
+    EXPECT_EQ(readText(out("p.bmp")), "the data file");
     expectDataUnchanged();
 }
 
@@ -167,7 +161,7 @@ TEST_F(Replace, ADialogFollowsALinkButNeverIntoTheKeptFile)
     ASSERT_EQ(::symlink("picked.bmp", (root / "link.bmp").c_str()), 0);
     ASSERT_EQ(::symlink("data", (root / "to-data.bmp").c_str()), 0);
     saveFileSafely(root / "link.bmp", blocksOf(kPicture), keepingData());
-    EXPECT_EQ(textOf(root / "picked.bmp"), kPicture);
+    EXPECT_EQ(readText(root / "picked.bmp"), kPicture);
     EXPECT_EQ(snapshot(root.path()).at("link.bmp").link, "picked.bmp");
     try {
         saveFileSafely(root / "to-data.bmp", blocksOf(kPicture), keepingData());
@@ -201,7 +195,7 @@ TEST_P(ReplaceMode, KeepsPermissionBitsAndOwner)
     EXPECT_EQ(st.st_mode, S_IFREG | GetParam().after);
     EXPECT_EQ(st.st_uid, root ? 1234u : ::geteuid());
     EXPECT_EQ(st.st_gid, root ? 5678u : ::getegid());
-    EXPECT_EQ(textOf(out("p.bmp")), kPicture);
+    EXPECT_EQ(readText(out("p.bmp")), kPicture);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ReplaceMode,
