@@ -3,7 +3,10 @@
 
 #include "viewer/volumes.h"
 
+#include "picture/discimage.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace quillamet {
@@ -18,7 +21,10 @@ DiscSource discSource(const QString &path)
         source.readable = true;
         return source;
     }
-    source.text = info.fileName() + QLatin1String(" []");
+    const std::optional<DiscImageInfo> image = probeDiscImage(QFile::encodeName(source.path).toStdString());
+    source.readable = image.has_value();
+    const QString id = image ? lowerAscii(QString::fromStdString(image->volumeId)) : QString();
+    source.text = info.fileName() + QLatin1String(" [") + id + QLatin1Char(']');
     return source;
 }
 

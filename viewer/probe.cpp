@@ -1,21 +1,23 @@
 // The data-file probe: each change the drive list reports looks for the file
-// "2" in the root of the selected volume. Found, it becomes the data file and
-// the current picture is drawn from it; not found, the data is unavailable
-// and nothing else changes. The probe only looks: it opens nothing.
+// "2" in the root of the selected volume, in the selected folder, or in the
+// root directory of the selected disc image. Found, it becomes the data file
+// and the current picture is drawn from it; not found, the data is
+// unavailable and nothing else changes. The probe only looks: it reads no
+// picture.
 #include "viewer/main.h"
 
 #include "picture/datafile.h"
+#include "picture/discimage.h"
 
 #include <QFile>
 #include <QMenu>
-
-#include <sys/stat.h>
 
 namespace quillamet {
 
 namespace {
 
-// The data file's path on the volume at root; empty when no volume is selected.
+// The data file's path on the volume or in the folder at root, or inside the
+// image at root ("/home/u/game.cue/2"); empty when nothing is selected.
 std::string dataFilePath(const QString &root)
 {
     if (root.isEmpty())
@@ -24,11 +26,11 @@ std::string dataFilePath(const QString &root)
     return QFile::encodeName(path).toStdString();
 }
 
-// An existing regular file; a folder, a FIFO or a device does not count.
+// An existing regular file, or the file 2 in an image's root; a folder, a
+// FIFO or a device does not count.
 bool FileExists(const std::string &path)
 {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return !path.empty() && dataFileExists(path);
 }
 
 }  // namespace

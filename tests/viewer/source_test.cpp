@@ -4,8 +4,10 @@
 // are refused.
 #include "tests/viewer/viewertest.h"
 
+#include "tools/discgen/images.h"
 #include "viewer/discsource.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -13,6 +15,39 @@ using namespace quillamet;
 using namespace quillamet::test;
 
 namespace {
+
+// Disc images of the synthetic disc, and of discs without it, written once
+// per run; their names have spaces, as users' files do.
+struct Images {
+    QTemporaryDir dir;
+    QString iso = dir.filePath(QStringLiteral("game disc.iso"));
+    QString mode2 = dir.filePath(QStringLiteral("game disc mode 2.cue"));
+    QString empty = dir.filePath(QStringLiteral("empty.iso"));
+    QString folder2 = dir.filePath(QStringLiteral("folder 2.iso"));
+    QString noBin = dir.filePath(QStringLiteral("no bin.cue"));
+
+    Images()
+    {
+        using namespace discgen;
+        const auto local = [](const QString &path) { return QFile::encodeName(path).toStdString(); };
+        QDir root(dir.path());
+        for (const char *folder : {"disc", "empty", "folder 2/2"})
+            root.mkpath(QString::fromLatin1(folder));
+        QFile::copy(QString::fromStdString(discFile()), dir.filePath(QStringLiteral("disc/2")));
+        writeIso(local(dir.filePath(QStringLiteral("disc"))), local(iso), "DISC_1A");
+        writeBinCue(local(iso), local(mode2), RawMode::Mode2Form1);
+        writeIso(local(dir.filePath(QStringLiteral("empty"))), local(empty), "EMPTY");
+        writeIso(local(dir.filePath(QStringLiteral("folder 2"))), local(folder2), "FOLDER");
+        writeBinCue(local(iso), local(noBin), RawMode::Mode1);
+        QFile::remove(QString::fromStdString(binPathOf(local(noBin))));
+    }
+};
+
+const Images &images()
+{
+    static const Images made;
+    return made;
+}
 
 class SourceTest : public ViewerTest {
 protected:
@@ -111,6 +146,55 @@ INSTANTIATE_TEST_SUITE_P(Sources, NoDataSourceTest, ::testing::Values(
     NoDataCase{"MissingImage", Root::Empty, "game.cue", false},
     NoDataCase{"NotAnImage", Root::Empty, "notes.iso"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+class ImageSourceTest : public SourceTest, public ::testing::WithParamInterface<const char *> {
+protected:
+    QString image() const
+    {
+        return QString::fromLatin1(GetParam()) == QLatin1String("Iso") ? images().iso : images().mode2;
+    }
+};
+
+TEST_P(ImageSourceTest, StartedOnAnImageItIsListedByNameAndVolumeIdAndProbed)
+{
+    startOn(image(), addVolume(Root::Disc));
+    EXPECT_EQ(selectedEntry(), QFileInfo(image()).fileName() + QStringLiteral(" [disc_1a]"));
+    EXPECT_EQ(selectedGlyph(), cdromGlyph());
+    expectFirstBromideFrom(image());
+}
+
+TEST_P(ImageSourceTest, ADroppedImageIsAddedSelectedAndProbed)
+{
+    start(addVolume(Root::Empty));
+    EXPECT_EQ(drop({QUrl::fromLocalFile(image())}), Qt::CopyAction);
+    EXPECT_EQ(selectedEntry(), QFileInfo(image()).fileName() + QStringLiteral(" [disc_1a]"));
+    expectFirstBromideFrom(image());
+    chooseCharacters();
+    next();
+    EXPECT_EQ(pixelsOf(form().Image1->Bitmap()), expectedPixels(gnCharacter, 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ImageSourceTest, ::testing::Values("Iso", "RawMode2Cue"),
+                         [](const auto &info) { return std::string(info.param); });
+
+// Images that hold no data file 2: listed with their volume id, if any can
+// be read, and the probe finds nothing.
+TEST_F(SourceTest, AnImageWithoutTheDataFileIsListedAndTheSplashStays)
+{
+    const struct {
+        QString image, text;
+    } cases[] = {{images().empty, QStringLiteral("empty.iso [empty]")},
+                 {images().folder2, QStringLiteral("folder 2.iso [folder]")},
+                 {images().noBin, QStringLiteral("no bin.cue []")}};
+    for (const auto &c : cases) {
+        startOn(c.image, addVolume(Root::Disc));
+        EXPECT_EQ(selectedEntry(), c.text);
+        EXPECT_EQ(dataAvailable(form()), DataAvailable::No) << c.text.toStdString();
+        EXPECT_EQ(panelMode(form()), PanelMode::Splash) << c.text.toStdString();
+        EXPECT_EQ(DataPath, std::string());
+        EXPECT_TRUE(reports.empty());
+    }
+}
 
 // Away to a volume and back to the source; the drive list, read again each
 // time it opens, keeps the source's entry, also when the volumes change.
