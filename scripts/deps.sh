@@ -7,7 +7,7 @@ quillamet_packages=(
   qt6-base-dev qt6-translations-l10n libgl-dev libspng-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
   xvfb xauth x11-apps x11-utils xdotool xclip imagemagick
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils shared-mime-info appstream dpkg-dev file
   libcdio-dev libiso9660-dev xorriso
 )
 

@@ -17,9 +17,10 @@ if(TARGET quillamet_viewer)
   target_compile_definitions(drives_tests PRIVATE QUILLAMET_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources")
 endif()
 
-# The desktop entry as desktop environments read it.
+# The desktop entry as desktop environments read it, with the MIME types it opens.
 find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
-if(DESKTOP_FILE_VALIDATE)
-  add_test(NAME desktop_entry_valid
-    COMMAND ${DESKTOP_FILE_VALIDATE} ${PROJECT_SOURCE_DIR}/resources/io.github.quillamet.Quillamet.desktop)
+find_program(UPDATE_MIME_DATABASE update-mime-database)
+if(DESKTOP_FILE_VALIDATE AND UPDATE_MIME_DATABASE)
+  add_test(NAME desktop_entry_opens_disc_images
+    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/viewer/desktop_entry_test.sh ${PROJECT_SOURCE_DIR}/resources)
 endif()

@@ -1,0 +1,29 @@
+#!/bin/sh
+# The desktop entry as desktop environments read it: valid, and opening the
+# disc image kinds it names, each a type that the shared MIME database (the
+# system's, with ours beside it) knows and gives to the file names users have.
+#   desktop_entry_test.sh RESOURCES_DIR
+set -eu
+resources=$1
+entry=$resources/io.github.quillamet.Quillamet.desktop
+desktop-file-validate "$entry"
+
+ours=$(mktemp -d)
+trap 'rm -rf "$ours"' EXIT
+mkdir "$ours/packages"
+cp "$resources/io.github.quillamet.Quillamet.mime.xml" "$ours/packages/"
+update-mime-database "$ours"
+
+types=$(sed -n 's/^MimeType=//p' "$entry" | tr ';' ' ')
+[ -n "$types" ] || { echo "no MimeType in $entry" >&2; exit 1; }
+for type in $types; do
+  cat /usr/share/mime/types "$ours/types" | grep -qx "$type" \
+    || { echo "$type: not a type the database knows" >&2; exit 1; }
+done
+for pair in game.iso:application/x-cd-image game.cue:application/x-cue game.toc:application/x-cdrdao-toc \
+            game.nrg:application/x-nrg; do
+  name=${pair%%:*} type=${pair#*:}
+  cat /usr/share/mime/globs2 "$ours/globs2" | grep -q "^[0-9]*:$type:\*\.${name##*.}\$" \
+    || { echo "$name: not of type $type" >&2; exit 1; }
+  case " $types " in *" $type "*) ;; *) echo "$type: not opened by the entry" >&2; exit 1 ;; esac
+done
