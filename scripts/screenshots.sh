@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Photographs the viewer under Xvfb, to look at: the splash, a bromide, a
-# battle scene, a face, the open Genre menu and the About panel.
+# battle scene, a face, the open Genre menu and the About panel; then the
+# viewer started with a disc image as its argument, and its open drive list.
 #   scripts/screenshots.sh [BUILD_DIR [OUT_DIR]]   (default: build, BUILD_DIR/screenshots)
 #
 # The viewer runs as a user would run it on a disc: with its current directory
@@ -20,7 +21,7 @@ mkdir -p "$out"
 quillamet_make_work
 
 mkdir -p "$work/disc" "$work/blank"
-"$build/tools/discgen/quillamet-makedisc" "$work/disc" >/dev/null
+"$build/tools/discgen/quillamet-makedisc" --cue "$work/game disc.cue" --mode 2 "$work/disc" >/dev/null
 
 start_on() { quillamet_start_viewer "$build/Quillamet" "$1"; }
 stop() { quillamet_stop_viewer; }
@@ -53,4 +54,11 @@ keys alt+g c
 shoot face
 keys alt+h a
 shoot about
+stop
+
+quillamet_start_viewer_on "$build/Quillamet" "$work/game disc.cue"
+shoot image
+# The drive list lies at the bottom left of the window's client area.
+xdotool mousemove --window "$window" 60 "$(( $(xdotool getwindowgeometry --shell "$window" | sed -n 's/^HEIGHT=//p') - 18 ))" click 1
+shoot image-drive-list root
 stop

@@ -44,6 +44,16 @@ quillamet_make_work() {
   trap 'quillamet_stop_viewer; rm -rf "$work"' EXIT
 }
 
+# Starts the viewer with SOURCE as its argument, as a desktop opens a disc
+# image with it; sets viewer_pid and window.
+#   quillamet_start_viewer_on VIEWER SOURCE
+quillamet_start_viewer_on() {
+  "$1" "$2" &
+  viewer_pid=$!
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillamet$' | head -n 1)
+  sleep 1
+}
+
 quillamet_stop_viewer() {
   [ -n "${viewer_pid:-}" ] || return 0
   kill "$viewer_pid" 2>/dev/null || true
