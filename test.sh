@@ -28,12 +28,15 @@ case "${1:-}" in
   "")
     # The benchmarks are built, not run, so that they keep compiling.
     run_tests build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLAMET_BENCH=ON
-    # The decoders under libFuzzer, briefly, so that the fuzz target keeps working.
+    # The fuzz targets, briefly, so that they keep working: the decoders, and
+    # disc images (libcdio's own leaks on corrupt images are not ours).
     cmake -S . -B build-fuzz -G Ninja "$werror" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
       -DQUILLAMET_FUZZ=ON -DQUILLAMET_GUI=OFF >/dev/null
-    cmake --build build-fuzz -j "$jobs" --target fuzz_decoders
-    mkdir -p build-fuzz/corpus
+    cmake --build build-fuzz -j "$jobs" --target fuzz_decoders fuzz_image
+    mkdir -p build-fuzz/corpus build-fuzz/corpus-image
     build-fuzz/tests/fuzz_decoders -runs=3000 -max_len=4096 -seed=1 build-fuzz/corpus
+    LSAN_OPTIONS=suppressions=$PWD/tests/fuzz/libcdio.supp:print_suppressions=0 \
+      build-fuzz/tests/fuzz_image -runs=1500 -seed=1 build-fuzz/corpus-image
     ;;
   *) echo "usage: $0 [--sanitize]" >&2; exit 2 ;;
 esac

@@ -14,3 +14,10 @@ add_executable(fuzz_decoders fuzz/fuzz_decoders.cpp $<TARGET_OBJECTS:fuzz_refere
 target_compile_options(fuzz_decoders PRIVATE -fsanitize=fuzzer)
 target_link_options(fuzz_decoders PRIVATE -fsanitize=fuzzer)
 target_link_libraries(fuzz_decoders PRIVATE quillamet_picture quillamet_test_support)
+
+# Disc images with mutated cue sheets and file-system sectors, opened and read
+# as the data file.
+add_executable(fuzz_image fuzz/fuzz_image.cpp)
+target_compile_options(fuzz_image PRIVATE -fsanitize=fuzzer)
+target_link_options(fuzz_image PRIVATE -fsanitize=fuzzer)
+target_link_libraries(fuzz_image PRIVATE quillamet_picture quillamet_test_support)
