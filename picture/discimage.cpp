@@ -17,7 +17,10 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace quillamet {
@@ -60,6 +63,47 @@ std::string lowerExtension(const std::string &path)
     return ext;
 }
 
+// A file of the image's sectors, read with pread: libcdio's own stream reads a
+// whole 128 KiB buffer for every sector it is asked for after a seek.
+class SectorFile {
+public:
+    explicit SectorFile(const std::string &path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK))
+    {
+        struct stat st {};
+        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~SectorFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    SectorFile(const SectorFile &) = delete;
+    SectorFile &operator=(const SectorFile &) = delete;
+    bool isOpen() const { return fd_ >= 0; }
+
+    // Exactly size bytes from offset on, or false.
+    bool read(std::int64_t offset, std::int64_t size, std::uint8_t *out) const
+    {
+        std::int64_t done = 0;
+        while (fd_ >= 0 && done < size) {
+            const ssize_t got = ::pread(fd_, out + done, std::size_t(size - done), off_t(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            done += got;
+        }
+        return done == size;
+    }
+
+private:
+    int fd_;
+};
+
 struct ListFree {
     void operator()(CdioISO9660FileList_t *p) const { iso9660_filelist_free(p); }
 };
@@ -85,6 +129,8 @@ public:
     virtual std::int64_t sectorCount() const = 0;
     // count sectors from first into out (count × 2048 bytes) in one fetch.
     virtual bool readSectors(std::int64_t first, std::int64_t count, std::uint8_t *out) = 0;
+    // The file of the data track where it is not the image file itself.
+    virtual std::string trackFile() const { return {}; }
 };
 
 namespace {
@@ -97,8 +143,8 @@ public:
         iso9660_t *iso = iso9660_open_ext(path.c_str(), ISO_EXTENSION_NONE);
         if (!iso)
             return nullptr;
-        std::unique_ptr<IsoVolume> volume(new IsoVolume(iso, bytes / SectorSize));
-        if (!iso9660_ifs_read_pvd(iso, &volume->pvd_))
+        std::unique_ptr<IsoVolume> volume(new IsoVolume(iso, path, bytes / SectorSize));
+        if (!iso9660_ifs_read_pvd(iso, &volume->pvd_) || !volume->file_.isOpen())
             return nullptr;
         return volume;
     }
@@ -107,23 +153,26 @@ public:
     const iso9660_pvd_t &pvd() const override { return pvd_; }
     FileList readRoot() override { return FileList(iso9660_ifs_readdir(iso_, "/")); }
     std::int64_t sectorCount() const override { return sectors_; }
+    // libiso9660 found the volume descriptor at sector 16 of 2048-byte sectors
+    // from the file's start: the sectors lie there.
     bool readSectors(std::int64_t first, std::int64_t count, std::uint8_t *out) override
     {
-        return iso9660_iso_seek_read(iso_, out, lsn_t(first), long(count)) == long(count * SectorSize);
+        return file_.read(first * SectorSize, count * SectorSize, out);
     }
 
 private:
-    IsoVolume(iso9660_t *iso, std::int64_t sectors) : iso_(iso), sectors_(sectors) {}
+    IsoVolume(iso9660_t *iso, const std::string &path, std::int64_t sectors) : iso_(iso), file_(path), sectors_(sectors) {}
     iso9660_t *iso_;
+    SectorFile file_;
     iso9660_pvd_t pvd_{};
     std::int64_t sectors_;
 };
 
 // A CD image read by one of libcdio's image drivers. Where the data track is
-// stored as raw 2352-byte sectors, a run of sectors is fetched raw in one read
-// and its user data taken from each at the offset that the track's mode gives
-// (Mode 1: 16, Mode 2 Form 1: 24). Otherwise the driver's own data-sector
-// read is used.
+// stored as raw 2352-byte sectors, a run of sectors is fetched raw from the
+// track file in one read and its user data taken from each at the offset that
+// the track's mode gives (Mode 1: 16, Mode 2 Form 1: 24). Otherwise the
+// driver's own data-sector read is used.
 class CdVolume final : public DiscVolume {
 public:
     static std::unique_ptr<DiscVolume> open(const std::string &path, driver_id_t driver)
@@ -141,13 +190,18 @@ public:
 
     const iso9660_pvd_t &pvd() const override { return pvd_; }
     FileList readRoot() override { return FileList(iso9660_fs_readdir(cd_, "/")); }
+    std::string trackFile() const override
+    {
+        const char *source = cdio_get_arg(cd_, "source");
+        return source ? source : "";
+    }
     std::int64_t sectorCount() const override { return sectors_; }
     bool readSectors(std::int64_t first, std::int64_t count, std::uint8_t *out) override
     {
         if (dataOffset_ == 0)
             return cdio_read_data_sectors(cd_, out, lsn_t(first), ISO_BLOCKSIZE, std::uint32_t(count)) == DRIVER_OP_SUCCESS;
         raw_.resize(std::size_t(count * RawSectorSize));
-        if (cdio_read_audio_sectors(cd_, raw_.data(), lsn_t(first), std::uint32_t(count)) != DRIVER_OP_SUCCESS)
+        if (!track_->read(first * RawSectorSize, count * RawSectorSize, raw_.data()))
             return false;
         const std::uint8_t *in = raw_.data() + dataOffset_;
         for (std::int64_t i = 0; i < count; ++i, in += RawSectorSize, out += SectorSize)
@@ -167,8 +221,9 @@ private:
         return true;
     }
 
-    // Raw framing is taken where the raw frame of the volume descriptor holds,
-    // at the mode's offset, the very bytes the driver's data read gave.
+    // Raw framing is taken where the track file holds at sector 16, at the
+    // mode's offset, the very volume descriptor that the driver's data read
+    // gave: the track's raw sectors then lie from the file's start.
     void detectRawFraming()
     {
         const track_t track = cdio_get_track(cd_, ISO_PVD_SECTOR);
@@ -178,8 +233,9 @@ private:
                                                          : 0;
         if (offset == 0)
             return;
+        track_ = std::make_unique<SectorFile>(trackFile());
         std::array<std::uint8_t, RawSectorSize> frame{};
-        if (cdio_read_audio_sector(cd_, frame.data(), ISO_PVD_SECTOR) == DRIVER_OP_SUCCESS &&
+        if (track_->read(ISO_PVD_SECTOR * RawSectorSize, RawSectorSize, frame.data()) &&
             std::memcmp(frame.data() + offset, &pvd_, sizeof pvd_) == 0)
             dataOffset_ = offset;
     }
@@ -188,6 +244,7 @@ private:
     iso9660_pvd_t pvd_{};
     std::int64_t sectors_ = 0;
     int dataOffset_ = 0;  // 0: no raw framing
+    std::unique_ptr<SectorFile> track_;
     std::vector<std::uint8_t> raw_;
 };
 
@@ -294,14 +351,19 @@ std::unique_ptr<DiscImageFile> DiscImageFile::open(const std::string &imagePath)
         // The image holds the extent's sectors up to its own end only.
         const std::int64_t held = std::max<std::int64_t>(0, volume->sectorCount() - entry->lsn) * SectorSize;
         const std::int64_t size = std::min<std::int64_t>(entry->size, held);
-        return std::unique_ptr<DiscImageFile>(new DiscImageFile(std::move(volume), std::int32_t(entry->lsn), size));
+        std::vector<std::string> files{imagePath};
+        if (const std::string track = volume->trackFile(); !track.empty() && track != imagePath)
+            files.push_back(track);
+        return std::unique_ptr<DiscImageFile>(
+            new DiscImageFile(std::move(volume), std::int32_t(entry->lsn), size, std::move(files)));
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
 }
 
-DiscImageFile::DiscImageFile(std::unique_ptr<DiscVolume> volume, std::int32_t firstSector, std::int64_t size)
-    : volume_(std::move(volume)), firstSector_(firstSector), size_(size)
+DiscImageFile::DiscImageFile(std::unique_ptr<DiscVolume> volume, std::int32_t firstSector, std::int64_t size,
+                             std::vector<std::string> files)
+    : volume_(std::move(volume)), firstSector_(firstSector), size_(size), files_(std::move(files))
 {
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quillamet {
 
@@ -45,6 +46,9 @@ public:
 
     // The bytes of "2" that the image holds.
     std::int64_t size() const { return size_; }
+    // The files whose bytes make the image: the image file, and for a cue
+    // sheet or a cdrdao toc the file of its data track as well.
+    const std::vector<std::string> &files() const { return files_; }
 
     // Up to count bytes from position into buffer, as a file's pread does:
     // fewer only at the end of "2", none at or past it or at a negative
@@ -53,12 +57,14 @@ public:
     std::int32_t read(std::int64_t position, void *buffer, std::int32_t count) noexcept;
 
 private:
-    DiscImageFile(std::unique_ptr<DiscVolume> volume, std::int32_t firstSector, std::int64_t size);
+    DiscImageFile(std::unique_ptr<DiscVolume> volume, std::int32_t firstSector, std::int64_t size,
+                  std::vector<std::string> files);
     bool fetch(std::int64_t sector, std::int64_t count) noexcept;
 
     std::unique_ptr<DiscVolume> volume_;
     std::int32_t firstSector_;  // of the extent of "2"
     std::int64_t size_;
+    std::vector<std::string> files_;
     // The sectors of "2" fetched last, as user data: from cacheStart_ on.
     std::int64_t cacheStart_ = 0;
     std::int64_t cacheSectors_ = 0;
