@@ -38,29 +38,33 @@ std::string openError(const std::string &path)
 std::string openErrorText(const std::string &path) { return "ﾌｧｲﾙ " + path + " は開けません"; }
 
 // The images of one small data file, made once for all the tests here.
+struct SharedImages {
+    TempDir dir;
+    std::vector<std::uint8_t> content = test::randomBytes(ContentSize, 8);
+    SharedImages()
+    {
+        fs::create_directory(dir / "disc");
+        test::SparseFile f;
+        f.put(0, content);
+        f.save(dir / "disc/2");
+        test::writeImages(dir / "disc", dir, "Quill test-8");
+        // A disc whose root holds no "2", and one whose "2" is a folder.
+        fs::create_directories(dir / "other/3");
+        f.save(dir / "other/20");
+        discgen::writeIso(dir / "other", dir / "no 2.iso");
+        fs::create_directories(dir / "folder/2");
+        f.save(dir / "folder/2/2");
+        discgen::writeIso(dir / "folder", dir / "2 as folder.iso");
+    }
+};
+
 class DiscImages : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        dir = new TempDir;
-        content = new std::vector<std::uint8_t>(test::randomBytes(ContentSize, 8));
-        fs::create_directory(*dir / "disc");
-        test::SparseFile f;
-        f.put(0, *content);
-        f.save(*dir / "disc/2");
-        test::writeImages(*dir / "disc", *dir, "Quill test-8");
-        // A disc whose root holds no "2", and one whose "2" is a folder.
-        fs::create_directories(*dir / "other/3");
-        f.save(*dir / "other/20");
-        discgen::writeIso(*dir / "other", *dir / "no 2.iso");
-        fs::create_directories(*dir / "folder/2");
-        f.save(*dir / "folder/2/2");
-        discgen::writeIso(*dir / "folder", *dir / "2 as folder.iso");
-    }
-    static void TearDownTestSuite()
-    {
-        delete content;
-        delete dir;
+        static const SharedImages shared;
+        dir = &shared.dir;
+        content = &shared.content;
     }
     static std::string image(const char *file) { return *dir / file; }
     // The sector of the standard ISO image at which "2" starts, found by its bytes.
@@ -72,11 +76,11 @@ protected:
                 return std::int64_t(at) / Sector;
         return -1;
     }
-    static TempDir *dir;
-    static std::vector<std::uint8_t> *content;
+    static const TempDir *dir;
+    static const std::vector<std::uint8_t> *content;
 };
-TempDir *DiscImages::dir = nullptr;
-std::vector<std::uint8_t> *DiscImages::content = nullptr;
+const TempDir *DiscImages::dir = nullptr;
+const std::vector<std::uint8_t> *DiscImages::content = nullptr;
 
 class EachImageKind : public DiscImages, public ::testing::WithParamInterface<test::ImageKind> {
 protected:
