@@ -285,13 +285,38 @@ bool namesDataFile(const char *recorded)
     return std::strcmp(translated.data(), "2") == 0;
 }
 
+// libiso9660 2.1 takes a directory record wherever its length byte points,
+// also past the directory it has read. Before it lists the root, each record
+// of the root is checked to lie inside its sector with room for its name.
+bool recordsInBounds(DiscVolume &volume, std::int64_t lsn, std::int64_t sectors)
+{
+    constexpr std::size_t FixedPart = 33;   // a directory record up to its name
+    constexpr std::size_t NameLength = 32;  // where the name's length is
+    std::vector<std::uint8_t> dir(std::size_t(sectors * SectorSize));
+    if (!volume.readSectors(lsn, sectors, dir.data()))
+        return false;
+    for (std::size_t sector = 0; sector < dir.size(); sector += SectorSize)
+        for (std::size_t at = sector; at < sector + SectorSize;) {
+            const std::size_t length = dir[at];
+            if (length == 0)
+                break;  // the rest of the sector holds no record
+            if (length < FixedPart || at + length > sector + SectorSize || FixedPart + dir[at + NameLength] > length)
+                return false;
+            at += length;
+        }
+    return true;
+}
+
 // The regular file "2" in the root directory. The root is listed only when
-// its extent lies inside the image: a corrupt size is not allocated for.
+// its extent lies inside the image and is of a sane size: a corrupt size is
+// not allocated for.
 std::optional<Extent> findDataFile(DiscVolume &volume)
 {
     const iso9660_dir_t &root = volume.pvd().root_directory_record;
     const std::int64_t rootLsn = from_733(root.extent), rootSize = from_733(root.size);
-    if (rootSize <= 0 || rootLsn + (rootSize + SectorSize - 1) / SectorSize > volume.sectorCount())
+    const std::int64_t rootSectors = (rootSize + SectorSize - 1) / SectorSize;
+    if (rootSize <= 0 || rootSectors > MaxFetchSectors || rootLsn + rootSectors > volume.sectorCount() ||
+        !recordsInBounds(volume, rootLsn, rootSectors))
         return std::nullopt;
     const FileList entries = volume.readRoot();
     if (!entries)

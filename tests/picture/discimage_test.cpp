@@ -190,6 +190,13 @@ TEST_F(DiscImages, CorruptRootDirectoryFailsToOpen)
     const std::size_t rootSector = iso[RootRecord + 2] | iso[RootRecord + 3] << 8 | iso[RootRecord + 4] << 16;
     ASSERT_GT(rootSector, 16u);
     const auto noise = test::randomBytes(Sector, 5);
+    // Records of 255 bytes chained to a last one that runs past the sector's end.
+    std::vector<std::uint8_t> overrun(Sector, 0);
+    for (std::size_t at = 0; at < 2040; at += 255) {
+        overrun[at] = 255;
+        overrun[at + 32] = 10;
+    }
+    overrun[2040] = 200;
     struct Corruption {
         const char *name;
         std::size_t at;  // in the user data of the image's sectors
@@ -198,6 +205,7 @@ TEST_F(DiscImages, CorruptRootDirectoryFailsToOpen)
     const Corruption corruptions[] = {
         {"noise for the root directory", rootSector * Sector, noise},
         {"a root directory of 4 GB", RootRecord + 10, {0xF0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0}},
+        {"a record past the end of its sector", rootSector * Sector, overrun},
     };
     for (const Corruption &c : corruptions)
         for (const char *file : {"standard names.iso", "mode 1 image.cue"}) {
