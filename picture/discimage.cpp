@@ -12,13 +12,13 @@
 #include <cdio/memory.h>
 
 #include <algorithm>
-#include <cctype>
 #include <array>
+#include <cctype>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <new>
-#include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -161,7 +161,9 @@ public:
     }
 
 private:
-    IsoVolume(iso9660_t *iso, const std::string &path, std::int64_t sectors) : iso_(iso), file_(path), sectors_(sectors) {}
+    IsoVolume(iso9660_t *iso, const std::string &path, std::int64_t sectors) : iso_(iso), file_(path), sectors_(sectors)
+    {
+    }
     iso9660_t *iso_;
     SectorFile file_;
     iso9660_pvd_t pvd_{};
@@ -235,8 +237,8 @@ private:
             return;
         track_ = std::make_unique<SectorFile>(trackFile());
         std::array<std::uint8_t, RawSectorSize> frame{};
-        if (track_->read(ISO_PVD_SECTOR * RawSectorSize, RawSectorSize, frame.data()) &&
-            std::memcmp(frame.data() + offset, &pvd_, sizeof pvd_) == 0)
+        if (track_->read(ISO_PVD_SECTOR * RawSectorSize, RawSectorSize, frame.data())
+            && std::memcmp(frame.data() + offset, &pvd_, sizeof pvd_) == 0)
             dataOffset_ = offset;
     }
 
@@ -315,8 +317,8 @@ std::optional<Extent> findDataFile(DiscVolume &volume)
     const iso9660_dir_t &root = volume.pvd().root_directory_record;
     const std::int64_t rootLsn = from_733(root.extent), rootSize = from_733(root.size);
     const std::int64_t rootSectors = (rootSize + SectorSize - 1) / SectorSize;
-    if (rootSize <= 0 || rootSectors > MaxFetchSectors || rootLsn + rootSectors > volume.sectorCount() ||
-        !recordsInBounds(volume, rootLsn, rootSectors))
+    if (rootSize <= 0 || rootSectors > MaxFetchSectors || rootLsn + rootSectors > volume.sectorCount()
+        || !recordsInBounds(volume, rootLsn, rootSectors))
         return std::nullopt;
     const FileList entries = volume.readRoot();
     if (!entries)

@@ -81,8 +81,8 @@ struct Images {
     std::vector<std::uint8_t> files[KindCount];  // the .iso and the two .bin
     std::string cues[KindCount];                 // the cue sheets (none for the ISO)
     std::size_t frame[KindCount] = {2048, 2352, 2352};
-    std::size_t headerBytes[KindCount] = {};     // from sector 16 to the first sector of "2"
-    std::size_t rootSector = 0;                  // of the root directory, as the base records it
+    std::size_t headerBytes[KindCount] = {};  // from sector 16 to the first sector of "2"
+    std::size_t rootSector = 0;               // of the root directory, as the base records it
 
     Images()
     {
@@ -105,8 +105,8 @@ struct Images {
         // "2" starts at the first sector after the descriptors that holds its bytes.
         const auto data = readFile(dir / "disc/2");
         std::size_t first = DescriptorSector;
-        while ((first + 1) * 2048 <= files[Iso].size() &&
-               !std::equal(data.begin(), data.begin() + 2048, files[Iso].begin() + std::ptrdiff_t(first * 2048)))
+        while ((first + 1) * 2048 <= files[Iso].size()
+               && !std::equal(data.begin(), data.begin() + 2048, files[Iso].begin() + std::ptrdiff_t(first * 2048)))
             ++first;
         for (const Kind k : {Iso, Mode1, Mode2})
             headerBytes[k] = (first - DescriptorSector) * frame[k];
@@ -247,7 +247,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static ImageFile files[KindCount] = {{base.dir / "fuzzed.iso", base.files[Iso]},
                                          {base.dir / "fuzzed.bin", base.files[Mode1]},
                                          {base.dir / "fuzzed.bin", base.files[Mode2]}};
-    const std::size_t length = cut == 0xFFFF ? base.files[kind].size() : std::min<std::size_t>(base.files[kind].size(), cut * 16u);
+    const std::size_t length =
+        cut == 0xFFFF ? base.files[kind].size() : std::min<std::size_t>(base.files[kind].size(), cut * 16u);
     files[kind].write(patchAt, at, std::size_t(end - at), length);
 
     const std::string path = image + "/2";
