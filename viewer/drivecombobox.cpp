@@ -58,11 +58,17 @@ TDriveComboBox::TDriveComboBox(std::unique_ptr<VolumeSource> source, QWidget *pa
     : QComboBox(parent), source_(std::move(source))
 {
     initResources();
-    for (VolumeType type : {VolumeType::Removable, VolumeType::Fixed, VolumeType::Network,
-                            VolumeType::CdRom, VolumeType::RamDisk})
-        glyphs_[static_cast<std::size_t>(type)] = QIcon(QString::fromLatin1(glyphPath(type)));
     view()->setTextElideMode(Qt::ElideMiddle);
     connect(this, &QComboBox::activated, this, &TDriveComboBox::OnChange);
+}
+
+const QIcon &TDriveComboBox::glyph(VolumeType type)
+{
+    // Read when first listed: a list seldom shows all five types.
+    QIcon &icon = glyphs_[static_cast<std::size_t>(type)];
+    if (icon.isNull())
+        icon = QIcon(QString::fromLatin1(glyphPath(type)));
+    return icon;
 }
 
 QString TDriveComboBox::Drive() const
@@ -173,7 +179,7 @@ void TDriveComboBox::fill(const Key &selected)
     if (!same) {
         clear();
         for (const Entry &entry : entries) {
-            addItem(glyphs_[static_cast<std::size_t>(entry.type)], entry.text, entry.key.root);
+            addItem(glyph(entry.type), entry.text, entry.key.root);
             setItemData(count() - 1, static_cast<int>(entry.type), TypeRole);
             setItemData(count() - 1, entry.key.source, SourceRole);
         }

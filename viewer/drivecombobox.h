@@ -60,6 +60,7 @@ private:
     // the one of `selected` (none when it is gone), signalling nothing.
     void fill(const Key &selected);
     void addSource(const DiscSource &source);
+    const QIcon &glyph(VolumeType type);
 
     std::unique_ptr<VolumeSource> source_;
     QList<DiscSource> discSources_;  // in the order they came

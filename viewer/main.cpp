@@ -57,39 +57,43 @@ QFont titleFont()
     return font;
 }
 
-// The title: its own large font is made when it first comes on screen, with
-// the splash or the About panel, and then it fits its text. A start that
-// finds a picture hides the splash before it is ever shown, and never needs
-// the font.
-class TitleLabel : public QLabel {
+// A label of the splash and About panel: it takes its own font, where it
+// has one, and fits its text when it first comes on screen. A start that
+// finds a picture hides the splash before it is ever shown, and so never lays
+// out these texts or makes the title's font.
+class SplashLabel : public QLabel {
 public:
-    using QLabel::QLabel;
+    SplashLabel(const QString &caption, QWidget *parent, QFont (*font)() = nullptr)
+        : QLabel(caption, parent), font_(font)
+    {
+        setTextFormat(Qt::PlainText);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setAutoFillBackground(true);
+    }
 
 protected:
     void showEvent(QShowEvent *event) override
     {
-        if (!hasTitleFont_) {
-            hasTitleFont_ = true;
-            setFont(titleFont());
+        if (!fitted_) {
+            fitted_ = true;
+            if (font_)
+                setFont(font_());
             adjustSize();
         }
         QLabel::showEvent(event);
     }
 
 private:
-    bool hasTitleFont_ = false;
+    QFont (*font_)();
+    bool fitted_ = false;
 };
 
-// An opaque label in its parent's colour. An auto-sized one fits its text
-// and keeps its top-left corner.
-QLabel *makeLabel(QWidget *parent, const QString &caption, int left, int top)
+// An opaque label in its parent's colour that fits its text and keeps its
+// top-left corner.
+QLabel *makeLabel(QWidget *parent, const QString &caption, int left, int top, QFont (*font)() = nullptr)
 {
-    auto *label = new QLabel(caption, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setAutoFillBackground(true);
+    auto *label = new SplashLabel(caption, parent, font);
     label->move(left, top);
-    label->adjustSize();
     return label;
 }
 
@@ -167,11 +171,7 @@ void TMainForm::buildControls(std::unique_ptr<VolumeSource> source)
     Image2 = new TImage(Panel1);
     Image2->setGeometry(40, 124, 32, 32);
 
-    Label2 = new TitleLabel(QStringLiteral("Ｑｕｉｌｌａｍｅｔ"), Panel1);
-    Label2->setTextFormat(Qt::PlainText);
-    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label2->setAutoFillBackground(true);
-    Label2->move(92, 128);
+    Label2 = makeLabel(Panel1, QStringLiteral("Ｑｕｉｌｌａｍｅｔ"), 92, 128, titleFont);
 
     Label3 = makeLabel(Panel1, QStringLiteral("Version 2.00"), 131, 168);
 

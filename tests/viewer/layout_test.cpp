@@ -91,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LayoutTest, LabelsFitTheirTextFromTheirTopLeftCorner)
 {
     TMainForm &form = start(addVolume(Root::Empty));
+    openAbout();
     EXPECT_EQ(form.Label1->geometry(), textBox(29, 196, form.Label1));
     EXPECT_EQ(form.Label2->geometry(), textBox(92, 128, form.Label2));
     EXPECT_EQ(form.Label3->geometry(), textBox(131, 168, form.Label3));
@@ -217,7 +218,8 @@ TEST_F(LayoutTest, WindowAndTitleFontsFallBackToProportionalJapaneseFaces)
 }
 
 // A start that finds a picture hides the splash before it is seen; the title
-// gets its font, and its size, when the About panel first shows it.
+// gets its font, and the labels of the About panel their size, when it first
+// shows them.
 TEST_F(LayoutTest, TitleTakesItsFontWhenFirstShown)
 {
     TMainForm &form = start(addVolume(Root::Disc));
@@ -225,7 +227,9 @@ TEST_F(LayoutTest, TitleTakesItsFontWhenFirstShown)
     EXPECT_EQ(form.Label2->font(), form.font());
     openAbout();
     EXPECT_EQ(QFontInfo(form.Label2->font()).family(), QStringLiteral("IPAPMincho"));
+    EXPECT_EQ(form.Label1->geometry(), textBox(29, 196, form.Label1));
     EXPECT_EQ(form.Label2->geometry(), textBox(92, 128, form.Label2));
+    EXPECT_EQ(form.Label3->geometry(), textBox(131, 168, form.Label3));
 }
 
 TEST_F(LayoutTest, MenuHasItsCaptionsAndRadioGroupAndNoShortcuts)
