@@ -415,17 +415,24 @@ int wrongPixels(const QImage &image, QPoint image1, const Landing &p, int number
     return wrong;
 }
 
-class LandingTest : public ViewerTest, public ::testing::WithParamInterface<Landing> {};
+class LandingTest : public ViewerTest, public ::testing::WithParamInterface<Landing> {
+protected:
+    // Started on the disc, the second picture of the genre on show.
+    void showSecondPicture()
+    {
+        start(addVolume(Root::Disc));
+        if (GetParam().genre == gnBattleScene)
+            chooseBattleScenes();
+        if (GetParam().genre == gnCharacter)
+            chooseCharacters();
+        next();
+    }
+};
 
 TEST_P(LandingTest, PictureLandsUnscaledAndCentredInTheFrame)
 {
     const Landing &p = GetParam();
-    start(addVolume(Root::Disc));
-    if (p.genre == gnBattleScene)
-        chooseBattleScenes();
-    if (p.genre == gnCharacter)
-        chooseCharacters();
-    next();
+    showSecondPicture();
     ASSERT_EQ(form().Image1->Bitmap().Width(), p.width);
     EXPECT_EQ(wrongPixels(frame(), {2, 2}, p, 2), 0);
 }
@@ -458,12 +465,7 @@ TEST_F(LayoutTest, TheScreenShowsEachNewPictureAndNothingOfTheLast)
 TEST_P(LandingTest, PaintBlitsACopyInTheBackingStoresFormat)
 {
     const Landing &p = GetParam();
-    start(addVolume(Root::Disc));
-    if (p.genre == gnBattleScene)
-        chooseBattleScenes();
-    if (p.genre == gnCharacter)
-        chooseCharacters();
-    next();
+    showSecondPicture();
     const QImage &display = form().Image1->displayImage();
     QPaintDevice *store = form().backingStore()->paintDevice();
     ASSERT_EQ(store->devType(), QInternal::Image);
