@@ -6,8 +6,10 @@
 #include "picture/layout.h"
 #include "picture/errors.h"
 #include "cli/exportqueue.h"
+#include "cli/exportsource.h"
 #include "picture/filestream.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -18,17 +20,18 @@ namespace quillamet::cli {
 
 namespace {
 
-// Opens the data file once before anything is written: a wrong path gives the
-// viewer's one error, not one for every picture. Returns its identity.
-FileId checkDataFile(Language language, const std::string &dataFile, const ExportEvents &events)
+// Warns of a short data file (opened once by openSource before anything is
+// written). Returns the identities of the files that hold it.
+std::vector<FileId> checkDataFile(Language language, const Source &source, const ExportEvents &events)
 {
-    const TFileStream probe(dataFile);
-    struct stat st {};
-    ::stat(dataFile.c_str(), &st);
-    if (st.st_size < DataFileMinSize)
-        events.error(
-            say(language, txt::ShortDataFile, {dataFile, std::to_string(st.st_size), std::to_string(DataFileMinSize)}));
-    return {st.st_dev, st.st_ino};
+    if (source.size < DataFileMinSize)
+        events.error(say(language, txt::ShortDataFile,
+                         {source.dataFile, std::to_string(source.size), std::to_string(DataFileMinSize)}));
+    std::vector<FileId> identities;
+    for (const std::string &file : source.storage)
+        if (const auto id = fileIdOf(file))
+            identities.push_back(*id);
+    return identities;
 }
 
 void makeFolder(Language language, const std::string &folder)
@@ -41,13 +44,14 @@ void makeFolder(Language language, const std::string &folder)
         throw Exception(say(language, txt::CannotMakeFolder, {folder}), error.value());
 }
 
-// The data file itself (under its own name or a hard link) among the outputs
-// must not be replaced; any other entry there, a symbolic link to it
-// included, is replaced as an entry and leaves it as it is.
-bool isDataFile(const std::string &path, const FileId &data)
+// The files that hold the data (under their own names or hard links) among
+// the outputs must not be replaced; any other entry there, a symbolic link to
+// one of them included, is replaced as an entry and leaves them as they are.
+bool isDataFile(const std::string &path, const std::vector<FileId> &data)
 {
     struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && FileId{st.st_dev, st.st_ino} == data;
+    return ::lstat(path.c_str(), &st) == 0
+           && std::find(data.begin(), data.end(), FileId{st.st_dev, st.st_ino}) != data.end();
 }
 
 std::string outputPath(const Options &options, const std::string &name)
@@ -56,7 +60,7 @@ std::string outputPath(const Options &options, const std::string &name)
     return folder + (folder.back() == '/' ? "" : "/") + name;
 }
 
-SaveOptions batchOptions(const FileId &data)
+SaveOptions batchOptions(const std::vector<FileId> &data)
 {
     SaveOptions options;
     options.keep = data;
@@ -79,12 +83,14 @@ ExportResult exportPictures(const Options &options, const ExportEvents &events, 
     const ExportEvents report{events.progress ? events.progress : [](std::size_t, const std::string &) {},
                               events.error ? events.error : [](const std::string &) {}};
     ExportResult result;
-    FileId data;
+    Source opened;
+    std::vector<FileId> data;
     std::unique_ptr<SaveFolder> folder;
     const char *failing = "";
     try {
         failing = options.dataFile.c_str();
-        data = checkDataFile(options.language, options.dataFile, report);
+        opened = openSource(options.language, options.dataFile);
+        data = checkDataFile(options.language, opened, report);
         failing = options.outDir.c_str();
         makeFolder(options.language, options.outDir);
         folder = std::make_unique<SaveFolder>(options.outDir, options.outDir);
@@ -94,7 +100,7 @@ ExportResult exportPictures(const Options &options, const ExportEvents &events, 
         result.stopped = true;
         return result;
     }
-    const PictureSource source(options.dataFile, open);
+    const PictureSource source(opened.dataFile, open);
     SaveQueue queue(*folder, options.png, batchOptions(data));
     const auto reportSaves = [&] {
         for (const std::string &message : queue.takeErrors()) {
@@ -114,7 +120,7 @@ ExportResult exportPictures(const Options &options, const ExportEvents &events, 
             // The data file has gone away: no later picture can be decoded either.
             queue.finish();
             reportSaves();
-            report.error(failureText(options.dataFile, e));
+            report.error(failureText(opened.dataFile, e));
             result.stopped = true;
             return result;
         } catch (const Exception &e) {

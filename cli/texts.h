@@ -50,6 +50,9 @@ inline constexpr Text NotAllWritten{"%2 of %1 pictures could not be written",
 inline constexpr Text ShortDataFile{
     "warning: the data file %1 has only %2 bytes, fewer than %3; pictures past its end are not right",
     "警告: データファイル %1 は %2 バイトしかなく %3 バイトに足りません。終わりを越える画像は正しくありません"};
+inline constexpr Text ImageWithout2{"the disc image %1 holds no file 2 in its root",
+                                    "ディスクイメージ %1 のルートにファイル 2 がありません"};
+inline constexpr Text NotAnImage{"cannot read the disc image %1", "ディスクイメージ %1 を読めません"};
 inline constexpr Text CannotMakeFolder{"cannot make the folder %1", "フォルダ %1 を作成できません"};
 inline constexpr Text IsDataFile{"%1 is the data file: not written", "%1 はデータファイルなので書き出しません"};
 

@@ -16,6 +16,7 @@
 #include "picture/messages.h"
 #include "export/pendingnames.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdint>
@@ -73,6 +74,11 @@ bool isTemporaryName(const char *name)
            && std::strcmp(name + length - suffix, kTemporarySuffix) == 0;
 }
 
+bool isKept(const SaveOptions &options, const FileId &id)
+{
+    return std::find(options.keep.begin(), options.keep.end(), id) != options.keep.end();
+}
+
 std::optional<FileId> entryId(int folder, const std::string &name)
 {
     struct stat st;
@@ -108,7 +114,7 @@ Replaced checkEntry(int folder, const std::string &name, const std::string &show
             return {};
         cannotCreate(shownPath, errno);
     }
-    if (options.keep && FileId{st.st_dev, st.st_ino} == *options.keep)
+    if (isKept(options, FileId{st.st_dev, st.st_ino}))
         cannotCreate(shownPath, EPERM);
     if (S_ISLNK(st.st_mode))
         return {true, false, 0, 0, 0};
@@ -309,7 +315,7 @@ void SaveFolder::save(const std::string &name, const std::string &shownPath, con
     if (options.beforeName)
         options.beforeName();
     // The last look: what lies at the name now may have been swapped in.
-    if (options.keep && entryId(fd_, name) == options.keep)
+    if (const auto id = entryId(fd_, name); id && isKept(options, *id))
         cannotCreate(shownPath, EPERM);
     file.name(name);
     if (options.syncFolder)

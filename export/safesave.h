@@ -43,9 +43,9 @@ std::optional<FileId> fileIdOf(const std::string &path);
 
 struct SaveOptions {
     WriteFunction write = writeToFile;
-    // A file that a save never replaces, under whatever name it is found at
-    // the last moment: the data file.
-    std::optional<FileId> keep;
+    // Files that a save never replaces, under whatever name they are found at
+    // the last moment: the data file, or the files of the disc image holding it.
+    std::vector<FileId> keep;
     // Sync the folder after the name is given; a batch syncs it once at its end instead.
     bool syncFolder = true;
     // Seams for tests: the named temporary instead of a file without a name,

@@ -358,6 +358,14 @@ std::optional<std::string> imageOfDataPath(const std::string &path)
     return image;
 }
 
+std::vector<std::string> filesHolding(const std::string &dataPath)
+{
+    if (const auto image = imageOfDataPath(dataPath))
+        if (const auto file = DiscImageFile::open(*image))
+            return file->files();
+    return {dataPath};
+}
+
 bool dataFileExists(const std::string &path)
 {
     if (isRegularFile(path))

@@ -31,6 +31,10 @@ bool dataFileExists(const std::string &path);
 // for any other path.
 std::optional<std::string> imageOfDataPath(const std::string &path);
 
+// The files whose bytes hold the data file at path: the files of the disc
+// image for "<image>/2", else path itself.
+std::vector<std::string> filesHolding(const std::string &dataPath);
+
 class DiscVolume;
 
 // The file "2" in the root of a disc image, open for reading. Its bytes are

@@ -15,3 +15,14 @@ if(TARGET quillamet-export)
   add_test(NAME ExporterLinksNoQt
     COMMAND sh -c "ldd \"$0\" && ! ldd \"$0\" | grep -i qt" $<TARGET_FILE:quillamet-export>)
 endif()
+
+# quillamet-export on disc images that quillamet-makedisc writes. The images
+# are made once for the whole program, so it runs as one test.
+if(TARGET quillamet-export)
+  add_executable(cli_image_tests cli/exporter_image_test.cpp)
+  target_link_libraries(cli_image_tests PRIVATE quillamet_test_support GTest::gtest_main)
+  target_compile_definitions(cli_image_tests PRIVATE QUILLAMET_EXPORT_PROGRAM="$<TARGET_FILE:quillamet-export>"
+                             QUILLAMET_MAKEDISC_PROGRAM="$<TARGET_FILE:quillamet-makedisc>")
+  add_dependencies(cli_image_tests quillamet-export quillamet-makedisc)
+  add_test(NAME cli_image_tests COMMAND cli_image_tests)
+endif()

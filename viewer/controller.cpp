@@ -7,6 +7,7 @@
 
 #include "export/bmpwriter.h"
 #include "picture/decoders.h"
+#include "picture/discimage.h"
 #include "picture/errors.h"
 #include "picture/messages.h"
 
@@ -74,9 +75,12 @@ void TMainForm::Image1DblClick()
     SaveDialog1->FileName.clear();
     if (!SaveDialog1->Execute())
         return;
-    // The data file is never replaced, also when the name picked leads to it.
+    // The data file, or the image holding it, is never replaced, also when the
+    // name picked leads to it.
     SaveOptions options;
-    options.keep = fileIdOf(DataPath);
+    for (const std::string &file : filesHolding(DataPath))
+        if (const auto id = fileIdOf(file))
+            options.keep.push_back(*id);
     SaveToFile(b, QFile::encodeName(SaveDialog1->FileName).toStdString(), options);
 }
 

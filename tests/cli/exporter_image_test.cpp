@@ -1,0 +1,189 @@
+// quillamet-export on disc images made by quillamet-makedisc: every picture
+// written exactly as from the plain data file, and images it cannot use.
+// The images are made once for the whole program.
+#include "picture/discimage.h"
+#include "tests/support/files.h"
+#include "tests/support/tempdir.h"
+#include "tools/discgen/images.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include <sys/wait.h>
+
+namespace {
+
+using namespace quillamet;
+using namespace quillamet::test;
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+std::string quoted(const std::string &arg)
+{
+    std::string q = "'";
+    for (const char c : arg)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string textOf(const std::string &path)
+{
+    const auto bytes = readBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Runs a program with stdout and stderr into files beside the images.
+Outcome run(const std::string &program, const std::vector<std::string> &args, const TempDir &dir)
+{
+    std::string command = quoted(program);
+    for (const auto &a : args)
+        command += " " + quoted(a);
+    command += " >" + quoted(dir / "out.txt") + " 2>" + quoted(dir / "err.txt");
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, textOf(dir / "out.txt"), textOf(dir / "err.txt")};
+}
+
+// The generated disc in a folder whose name has spaces, as a Mode 1 image
+// (.iso, .cue and .bin) and a Mode 2 Form 1 image; and all its pictures
+// exported from the plain data file, to compare with. Made at first use, kept
+// to the end of the program.
+struct Images {
+    TempDir dir;
+    Outcome made, mode2, plain;
+    Images()
+    {
+        fs::create_directories(dir / "my discs/disc");
+        fs::create_directories(dir / "my discs/mode 2");
+        made = run(QUILLAMET_MAKEDISC_PROGRAM,
+                   {"--iso", dir / "my discs/game disc.iso", "--cue", dir / "my discs/game disc.cue", dir / "my discs/disc"},
+                   dir);
+        mode2 = run(QUILLAMET_MAKEDISC_PROGRAM, {"--cue", dir / "my discs/mode 2/game disc.cue", "--mode", "2", dir / "my discs/disc"},
+                    dir);
+        plain = run(QUILLAMET_EXPORT_PROGRAM, {dir / "my discs/disc/2", dir / "from plain"}, dir);
+    }
+};
+
+const Images &images()
+{
+    static const Images made;
+    return made;
+}
+
+class ExportFromImage : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(images().made.status, 0) << images().made.err;
+        ASSERT_EQ(images().mode2.status, 0) << images().mode2.err;
+        ASSERT_EQ(images().plain.status, 0) << images().plain.err;
+    }
+    static std::string at(const std::string &name) { return images().dir / name; }
+    Outcome exportFrom(const std::string &source, const std::string &out) const
+    {
+        return run(QUILLAMET_EXPORT_PROGRAM, {source, out}, work_);
+    }
+
+    TempDir work_;
+};
+
+struct SourceCase {
+    const char *name;
+    const char *source;  // below the images' folder
+};
+void PrintTo(const SourceCase &c, std::ostream *os) { *os << c.name; }
+
+class EachSource : public ExportFromImage, public testing::WithParamInterface<SourceCase> {};
+
+TEST_P(EachSource, WritesEveryPictureAsFromThePlainDataFile)
+{
+    const Outcome r = exportFrom(at(GetParam().source), work_ / "out");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");  // a full data file: no warning
+    const Snapshot written = snapshot(work_ / "out"), expected = snapshot(at("from plain"));
+    EXPECT_EQ(names(written).size(), 111u);
+    EXPECT_TRUE(written == expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(, EachSource,
+                         testing::Values(SourceCase{"Iso", "my discs/game disc.iso"},
+                                         SourceCase{"CueMode1", "my discs/game disc.cue"},
+                                         SourceCase{"BinMode1", "my discs/game disc.bin"},
+                                         SourceCase{"CueMode2", "my discs/mode 2/game disc.cue"},
+                                         SourceCase{"FolderHolding2", "my discs/disc"},
+                                         SourceCase{"DataPathInTheImage", "my discs/game disc.iso/2"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ExportFromImage, MakediscLeavesNoPassingImage)
+{
+    EXPECT_FALSE(fs::exists(at("my discs/mode 2/game disc.cue.iso.part")));
+    EXPECT_TRUE(fs::is_regular_file(at("my discs/mode 2/game disc.bin")));
+}
+
+// A disc image that holds no file "2", or names a track file that is not
+// there: exit status 1, a message naming the image, nothing written.
+TEST_F(ExportFromImage, ImageThatHoldsNo2IsRefused)
+{
+    fs::create_directories(work_ / "no 2/3");
+    fs::create_directories(work_ / "folder 2/2");
+    discgen::writeIso(work_ / "no 2", work_ / "no 2.iso");
+    discgen::writeIso(work_ / "folder 2", work_ / "folder 2.iso");
+    fs::copy_file(at("my discs/game disc.cue"), work_ / "lonely.cue");  // its .bin is not beside it
+    const struct {
+        std::string image, message;
+    } cases[] = {
+        {work_ / "no 2.iso", "のルートにファイル 2 がありません"},
+        {work_ / "folder 2.iso", "のルートにファイル 2 がありません"},
+        {work_ / "lonely.cue", "を読めません"},
+    };
+    for (const auto &c : cases) {
+        const Outcome r = exportFrom(c.image, work_ / "out");
+        EXPECT_EQ(r.status, 1) << c.image;
+        EXPECT_EQ(r.err, "quillamet-export: ディスクイメージ " + c.image + " " + c.message + ".\n");
+        EXPECT_FALSE(fs::exists(work_ / "out")) << c.image;
+    }
+}
+
+// An image cut short in the middle of "2" exports as a data file of the
+// length it still holds: the same files, and the same warning.
+TEST_F(ExportFromImage, TruncatedImageExportsAsATruncatedDataFile)
+{
+    fs::copy_file(at("my discs/game disc.cue"), work_ / "game disc.cue");
+    fs::copy_file(at("my discs/game disc.bin"), work_ / "game disc.bin");
+    fs::resize_file(work_ / "game disc.bin", 30'000'000);
+    const auto image = DiscImageFile::open(work_ / "game disc.cue");
+    ASSERT_TRUE(image);
+    const std::int64_t held = image->size();
+    ASSERT_GT(held, 20'000'000);
+    ASSERT_LT(held, 30'000'000);
+    fs::copy_file(at("my discs/disc/2"), work_ / "2");
+    fs::resize_file(work_ / "2", std::uintmax_t(held));
+
+    const Outcome fromImage = exportFrom(work_ / "game disc.cue", work_ / "from image");
+    const Outcome fromFile = exportFrom(work_ / "2", work_ / "from file");
+    EXPECT_EQ(fromImage.status, 0) << fromImage.err;
+    EXPECT_NE(fromImage.err.find(std::to_string(held) + " バイトしかなく"), std::string::npos) << fromImage.err;
+    EXPECT_TRUE(snapshot(work_ / "from image") == snapshot(work_ / "from file"));
+}
+
+// The image holding the data file is never written, as the data file is not.
+TEST_F(ExportFromImage, OutputLinkedToTheImageIsRefused)
+{
+    fs::copy_file(at("my discs/game disc.cue"), work_ / "game disc.cue");
+    fs::copy_file(at("my discs/game disc.bin"), work_ / "game disc.bin");
+    fs::create_directory(work_ / "out");
+    fs::create_symlink(work_ / "game disc.bin", work_ / "out/bromide-03.bmp");
+    const auto before = fs::file_size(work_ / "game disc.bin");
+    const Outcome r = exportFrom(work_ / "game disc.cue", work_ / "out");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("bromide-03.bmp はデータファイルなので書き出しません"), std::string::npos) << r.err;
+    EXPECT_EQ(fs::file_size(work_ / "game disc.bin"), before);
+}
+
+}  // namespace
