@@ -303,14 +303,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 // A data file that cannot be opened gives the viewer's message with the
-// system's reason, once, and nothing is written; the output folder is not even made.
+// system's reason, once, and nothing is written; the output folder is not even
+// made. For a folder, the data file is the "2" in it.
 TEST_F(Exporter, DataFileThatCannotBeOpenedIsOneError)
 {
     fs::create_directory(work_ / "folder");
-    const std::pair<std::string, const char *> cases[] = {{work_ / "missing", "No such file or directory"},
-                                                          {work_ / "folder", "Is a directory"}};
-    for (const auto &[data, reason] : cases) {
-        const Outcome r = run({data, out("new")});
+    struct Case {
+        std::string source, data;
+        const char *reason;
+    };
+    const Case cases[] = {{work_ / "missing", work_ / "missing", "No such file or directory"},
+                          {work_ / "folder", work_ / "folder/2", "No such file or directory"}};
+    for (const auto &[source, data, reason] : cases) {
+        const Outcome r = run({source, out("new")});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "quillamet-export: " + formatMessage(msg::FOpenError, data) + ": " + reason + ".\n");
         EXPECT_FALSE(fs::exists(out("new")));
