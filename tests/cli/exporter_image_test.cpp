@@ -3,6 +3,7 @@
 // The images are made once for the whole program.
 #include "picture/discimage.h"
 #include "tests/support/files.h"
+#include "tests/support/programs.h"
 #include "tests/support/tempdir.h"
 #include "tools/discgen/images.h"
 
@@ -12,43 +13,12 @@
 #include <filesystem>
 #include <memory>
 
-#include <sys/wait.h>
 
 namespace {
 
 using namespace quillamet;
 using namespace quillamet::test;
 namespace fs = std::filesystem;
-
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-std::string quoted(const std::string &arg)
-{
-    std::string q = "'";
-    for (const char c : arg)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string textOf(const std::string &path)
-{
-    const auto bytes = readBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// Runs a program with stdout and stderr into files beside the images.
-Outcome run(const std::string &program, const std::vector<std::string> &args, const TempDir &dir)
-{
-    std::string command = quoted(program);
-    for (const auto &a : args)
-        command += " " + quoted(a);
-    command += " >" + quoted(dir / "out.txt") + " 2>" + quoted(dir / "err.txt");
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, textOf(dir / "out.txt"), textOf(dir / "err.txt")};
-}
 
 // The generated disc in a folder whose name has spaces, as a Mode 1 image
 // (.iso, .cue and .bin) and a Mode 2 Form 1 image; and all its pictures
@@ -61,12 +31,12 @@ struct Images {
     {
         fs::create_directories(dir / "my discs/disc");
         fs::create_directories(dir / "my discs/mode 2");
-        made = run(QUILLAMET_MAKEDISC_PROGRAM,
+        made = runProgram(QUILLAMET_MAKEDISC_PROGRAM,
                    {"--iso", dir / "my discs/game disc.iso", "--cue", dir / "my discs/game disc.cue", dir / "my discs/disc"},
                    dir);
-        mode2 = run(QUILLAMET_MAKEDISC_PROGRAM, {"--cue", dir / "my discs/mode 2/game disc.cue", "--mode", "2", dir / "my discs/disc"},
+        mode2 = runProgram(QUILLAMET_MAKEDISC_PROGRAM, {"--cue", dir / "my discs/mode 2/game disc.cue", "--mode", "2", dir / "my discs/disc"},
                     dir);
-        plain = run(QUILLAMET_EXPORT_PROGRAM, {dir / "my discs/disc/2", dir / "from plain"}, dir);
+        plain = runProgram(QUILLAMET_EXPORT_PROGRAM, {dir / "my discs/disc/2", dir / "from plain"}, dir);
     }
 };
 
@@ -87,7 +57,7 @@ protected:
     static std::string at(const std::string &name) { return images().dir / name; }
     Outcome exportFrom(const std::string &source, const std::string &out) const
     {
-        return run(QUILLAMET_EXPORT_PROGRAM, {source, out}, work_);
+        return runProgram(QUILLAMET_EXPORT_PROGRAM, {source, out}, work_);
     }
 
     TempDir work_;

@@ -1,0 +1,47 @@
+// Test helpers: a program of ours run as a user runs it, through the shell,
+// with what it wrote to stdout and stderr.
+#pragma once
+
+#include "tests/support/files.h"
+#include "tests/support/tempdir.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+namespace quillamet::test {
+
+struct Outcome {
+    int status;  // the exit status, -1 when the program did not exit
+    std::string out, err;
+};
+
+// An argument quoted for the shell.
+inline std::string quoted(const std::string &arg)
+{
+    std::string q = "'";
+    for (const char c : arg)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+inline std::string textOf(const std::string &path)
+{
+    const auto bytes = readBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Runs the program with stdout and stderr into files of dir (not a terminal).
+inline Outcome runProgram(const std::string &program, const std::vector<std::string> &args, const TempDir &dir)
+{
+    std::string command = quoted(program);
+    for (const auto &a : args)
+        command += " " + quoted(a);
+    command += " >" + quoted(dir / "out.txt") + " 2>" + quoted(dir / "err.txt");
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, textOf(dir / "out.txt"), textOf(dir / "err.txt")};
+}
+
+}  // namespace quillamet::test
