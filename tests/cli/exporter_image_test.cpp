@@ -36,7 +36,7 @@ struct Images {
                    dir);
         mode2 = runProgram(QUILLAMET_MAKEDISC_PROGRAM, {"--cue", dir / "my discs/mode 2/game disc.cue", "--mode", "2", dir / "my discs/disc"},
                     dir);
-        plain = runProgram(QUILLAMET_EXPORT_PROGRAM, {dir / "my discs/disc/2", dir / "from plain"}, dir);
+        plain = runProgram("env", {"LC_ALL=C", QUILLAMET_EXPORT_PROGRAM, dir / "my discs/disc/2", dir / "from plain"}, dir);
     }
 };
 
@@ -57,7 +57,7 @@ protected:
     static std::string at(const std::string &name) { return images().dir / name; }
     Outcome exportFrom(const std::string &source, const std::string &out) const
     {
-        return runProgram(QUILLAMET_EXPORT_PROGRAM, {source, out}, work_);
+        return runProgram("env", {"LC_ALL=C", QUILLAMET_EXPORT_PROGRAM, source, out}, work_);  // messages in English
     }
 
     TempDir work_;
@@ -108,14 +108,14 @@ TEST_F(ExportFromImage, ImageThatHoldsNo2IsRefused)
     const struct {
         std::string image, message;
     } cases[] = {
-        {work_ / "no 2.iso", "のルートにファイル 2 がありません"},
-        {work_ / "folder 2.iso", "のルートにファイル 2 がありません"},
-        {work_ / "lonely.cue", "を読めません"},
+        {work_ / "no 2.iso", "the disc image " + work_ / "no 2.iso" + " holds no file 2 in its root"},
+        {work_ / "folder 2.iso", "the disc image " + work_ / "folder 2.iso" + " holds no file 2 in its root"},
+        {work_ / "lonely.cue", "cannot read the disc image " + work_ / "lonely.cue"},
     };
     for (const auto &c : cases) {
         const Outcome r = exportFrom(c.image, work_ / "out");
         EXPECT_EQ(r.status, 1) << c.image;
-        EXPECT_EQ(r.err, "quillamet-export: ディスクイメージ " + c.image + " " + c.message + ".\n");
+        EXPECT_EQ(r.err, "quillamet-export: " + c.message + ".\n");
         EXPECT_FALSE(fs::exists(work_ / "out")) << c.image;
     }
 }
@@ -138,7 +138,7 @@ TEST_F(ExportFromImage, TruncatedImageExportsAsATruncatedDataFile)
     const Outcome fromImage = exportFrom(work_ / "game disc.cue", work_ / "from image");
     const Outcome fromFile = exportFrom(work_ / "2", work_ / "from file");
     EXPECT_EQ(fromImage.status, 0) << fromImage.err;
-    EXPECT_NE(fromImage.err.find(std::to_string(held) + " バイトしかなく"), std::string::npos) << fromImage.err;
+    EXPECT_NE(fromImage.err.find("has only " + std::to_string(held) + " bytes"), std::string::npos) << fromImage.err;
     EXPECT_TRUE(snapshot(work_ / "from image") == snapshot(work_ / "from file"));
 }
 
@@ -152,7 +152,7 @@ TEST_F(ExportFromImage, OutputLinkedToTheImageIsRefused)
     const auto before = fs::file_size(work_ / "game disc.bin");
     const Outcome r = exportFrom(work_ / "game disc.cue", work_ / "out");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("bromide-03.bmp はデータファイルなので書き出しません"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("bromide-03.bmp is the data file: not written"), std::string::npos) << r.err;
     EXPECT_EQ(fs::file_size(work_ / "game disc.bin"), before);
 }
 
