@@ -142,18 +142,33 @@ TEST_F(ExportFromImage, TruncatedImageExportsAsATruncatedDataFile)
     EXPECT_TRUE(snapshot(work_ / "from image") == snapshot(work_ / "from file"));
 }
 
-// The image holding the data file is never written, as the data file is not.
-TEST_F(ExportFromImage, OutputLinkedToTheImageIsRefused)
+// The image's files are never written: a hard link to the track file at a
+// target name is refused, a symbolic link there is replaced as an entry and
+// leaves the image as it was.
+TEST_F(ExportFromImage, OutputLinkedToTheImageLeavesTheImageAsItWas)
 {
     fs::copy_file(at("my discs/game disc.cue"), work_ / "game disc.cue");
     fs::copy_file(at("my discs/game disc.bin"), work_ / "game disc.bin");
-    fs::create_directory(work_ / "out");
-    fs::create_symlink(work_ / "game disc.bin", work_ / "out/bromide-03.bmp");
     const auto before = fs::file_size(work_ / "game disc.bin");
-    const Outcome r = exportFrom(work_ / "game disc.cue", work_ / "out");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("bromide-03.bmp is the data file: not written"), std::string::npos) << r.err;
-    EXPECT_EQ(fs::file_size(work_ / "game disc.bin"), before);
+    for (const bool symbolic : {false, true}) {
+        fs::remove_all(work_ / "out");
+        fs::create_directory(work_ / "out");
+        const fs::path target = work_ / "out/bromide-03.bmp";
+        if (symbolic)
+            fs::create_symlink(work_ / "game disc.bin", target);
+        else
+            fs::create_hard_link(work_ / "game disc.bin", target);
+        const Outcome r = exportFrom(work_ / "game disc.cue", work_ / "out");
+        EXPECT_EQ(fs::file_size(work_ / "game disc.bin"), before) << symbolic;
+        if (symbolic) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_FALSE(fs::is_symlink(target));
+            EXPECT_TRUE(fs::is_regular_file(target));
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("bromide-03.bmp is the data file: not written"), std::string::npos) << r.err;
+        }
+    }
 }
 
 }  // namespace

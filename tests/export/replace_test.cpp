@@ -42,7 +42,7 @@ protected:
     SaveOptions keepingData() const
     {
         SaveOptions options;
-        options.keep = fileIdOf(root / "data");
+        options.keep = {*fileIdOf(root / "data")};
         return options;
     }
     void expectDataUnchanged() const
