@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quillamet's main block: the application object, its one window on the
 // system's volumes, and the event loop. The one argument, SOURCE, names a
 // disc image or a folder for the window to start on.

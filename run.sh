@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Quillamet and opens it on the demo disc, as a user would with a real
 # one: the generated data file "2" lies in the root of a mounted volume that
 # holds the current directory, so the window opens on the first bromide.

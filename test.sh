@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Quillamet and runs every test.
 #   ./test.sh             plain build: all tests, then a short fuzzing run
 #   ./test.sh --sanitize  the same tests built with AddressSanitizer and UBSan

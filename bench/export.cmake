@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # quillamet-export run as a program beside `cp -r` and `sync -f` of the files
 # it writes, and its export loop in the benchmark's own process.
 if(TARGET quillamet-export)

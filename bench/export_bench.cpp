@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillamet-export run as a program, as a user runs it, beside the floor of
 // copying the files it writes: `cp -r` of a folder holding the same files
 // into a fresh folder, followed by `sync -f` on it, so that the copy is on
@@ -18,8 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
@@ -220,9 +221,11 @@ int main(int argc, char **argv)
         pairsOn("Tmpfs", Shm);
     else
         std::fprintf(stderr, "%s is not a tmpfs: no tmpfs pairs\n", Shm);
-    benchmark::RegisterBenchmark("ExportLoop", [&setup](benchmark::State &s) { ExportLoop(s, setup); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ExportLoopInSeries", [&setup](benchmark::State &s) { ExportLoopInSeries(s, setup); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ExportLoop", [&setup](benchmark::State &s) {
+        ExportLoop(s, setup);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ExportLoopInSeries", [&setup](benchmark::State &s) {
+        ExportLoopInSeries(s, setup);
+    })->Unit(benchmark::kMillisecond);
     return runWithRatios(argc, argv, ratioTargets);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each decoder reading the synthetic disc out of a disc image (an ISO image,
 // and raw Mode 1 and Mode 2 Form 1 images named by their cue sheets), beside
 // its floor: the same decoder reading the plain data file. All files are in

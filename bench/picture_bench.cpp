@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each decoder on a page-cached synthetic disc, beside its floor: the fastest
 // code we know for the same work, written here. A floor opens the file, makes
 // one pread of the record (a face also one of its palette), closes it, and
@@ -93,10 +94,11 @@ __attribute__((target("avx2"))) void floorColourWords(const std::uint8_t *words,
                                           1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
     const __m256i red = _mm256_set1_epi16(0x7C00), green = _mm256_set1_epi16(0x03E0), blue = _mm256_set1_epi16(0x1F);
     for (std::size_t i = 0; i < count; i += 16) {
-        const __m256i w = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(words + 2 * i)), swap);
-        const __m256i p = _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(w, 10), red),
-                                                          _mm256_and_si256(w, green)),
-                                          _mm256_and_si256(_mm256_srli_epi16(w, 10), blue));
+        const __m256i w =
+            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(words + 2 * i)), swap);
+        const __m256i p = _mm256_or_si256(
+            _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(w, 10), red), _mm256_and_si256(w, green)),
+            _mm256_and_si256(_mm256_srli_epi16(w, 10), blue));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(pixels + i), p);
     }
 }
@@ -110,10 +112,10 @@ __attribute__((target("avx2"))) void floorLookups(const std::uint8_t *words, con
     floorColourWords(words, PaletteColours, palette);
     for (std::size_t i = 0; i < count; i += 16) {
         const std::uint8_t *in = indices + i;
-        const __m256i v = _mm256_setr_epi16(
-            palette[in[0]], palette[in[1]], palette[in[2]], palette[in[3]], palette[in[4]], palette[in[5]],
-            palette[in[6]], palette[in[7]], palette[in[8]], palette[in[9]], palette[in[10]], palette[in[11]],
-            palette[in[12]], palette[in[13]], palette[in[14]], palette[in[15]]);
+        const __m256i v = _mm256_setr_epi16(palette[in[0]], palette[in[1]], palette[in[2]], palette[in[3]],
+                                            palette[in[4]], palette[in[5]], palette[in[6]], palette[in[7]],
+                                            palette[in[8]], palette[in[9]], palette[in[10]], palette[in[11]],
+                                            palette[in[12]], palette[in[13]], palette[in[14]], palette[in[15]]);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(pixels + i), v);
     }
 }
@@ -193,9 +195,7 @@ void decodeCore(benchmark::State &state, TGenre genre)
         switch (genre) {
         case gnBromide: decodeBromide(picture, in.record.data(), BromideRecordSize); break;
         case gnBattleScene: decodeBattleScene(picture, in.record.data(), BattleRecordSize); break;
-        case gnCharacter:
-            decodeFace(picture, in.record.data(), FaceRecordSize, in.palette.data(), PaletteSize);
-            break;
+        case gnCharacter: decodeFace(picture, in.record.data(), FaceRecordSize, in.palette.data(), PaletteSize); break;
         }
         benchmark::DoNotOptimize(picture.bits());
     }

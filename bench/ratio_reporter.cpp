@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ratio reporting for benchmarks measured beside their floor.
 #include "bench/ratio_reporter.h"
 

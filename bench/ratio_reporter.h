@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A console reporter that also prints, for each pair of benchmarks named
 // "X" and "X_floor" with the same arguments, the ratio of their real times
 // (the median where there are repetitions).

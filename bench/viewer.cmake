@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The viewer: a click on ">" to the repainted window for each genre, and the
 # program's start to its first picture beside a minimal Qt Widgets program;
 # and a soak run of the window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer's speed as the user meets it, on a page-cached synthetic disc.
 //
 // A click on ">" to the repainted window, for each genre, beside its floor:
@@ -13,10 +14,10 @@
 // text is shown for information. All are measured as child processes.
 #include "bench/ratio_reporter.h"
 
-#include "viewer/application.h"
 #include "picture/catalogue.h"
 #include "picture/layout.h"
 #include "tools/discgen/discgen.h"
+#include "viewer/application.h"
 #include "viewer/main.h"
 
 #include <QActionGroup>
@@ -155,13 +156,13 @@ void readAt(int fd, std::uint8_t *buffer, std::size_t size, std::int64_t positio
 // Colour words, high byte first, into 15-bit pixels: red and blue exchanged.
 __attribute__((target("avx2"))) void wordsToPixels(const std::uint8_t *words, std::uint16_t *pixels, std::size_t count)
 {
-    const __m256i swapBytes = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1, 0, 3, 2, 5,
-                                               4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+    const __m256i swapBytes = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1, 0, 3, 2, 5, 4,
+                                               7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
     const __m256i five = _mm256_set1_epi16(0x1F), green = _mm256_set1_epi16(0x3E0);
     std::size_t i = 0;
     for (; i + 16 <= count; i += 16) {
-        const __m256i w = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(words + 2 * i)),
-                                              swapBytes);
+        const __m256i w =
+            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(words + 2 * i)), swapBytes);
         const __m256i p = _mm256_or_si256(
             _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(w, five), 10), _mm256_and_si256(w, green)),
             _mm256_and_si256(_mm256_srli_epi16(w, 10), five));
@@ -321,7 +322,8 @@ void startChild(benchmark::State &state, const BenchDisc &disc, const char *prog
 
 void registerBenchmarks(Viewer &viewer, const BenchDisc &disc)
 {
-    benchmark::RegisterBenchmark("NextClickToRepaint", [&viewer](benchmark::State &s) { NextClickToRepaint(s, viewer); })
+    benchmark::RegisterBenchmark("NextClickToRepaint",
+                                 [&viewer](benchmark::State &s) { NextClickToRepaint(s, viewer); })
         ->ArgName("genre")
         ->DenseRange(0, 2)
         ->Unit(benchmark::kMicrosecond);
@@ -331,9 +333,8 @@ void registerBenchmarks(Viewer &viewer, const BenchDisc &disc)
         ->DenseRange(0, 2)
         ->Unit(benchmark::kMicrosecond);
     const auto start = [&disc](const char *name, const char *program, bool noText) {
-        benchmark::RegisterBenchmark(name, [&disc, program, noText](benchmark::State &s) {
-            startChild(s, disc, program, noText);
-        })
+        benchmark::RegisterBenchmark(
+            name, [&disc, program, noText](benchmark::State &s) { startChild(s, disc, program, noText); })
             ->UseManualTime()
             ->Iterations(30)
             ->Repetitions(3)

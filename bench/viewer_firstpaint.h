@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // For the start-up benchmark's two child programs: once the watched widget
 // is painted with what it should show, the time of that moment (on the
 // system-wide monotonic clock, in nanoseconds) goes to standard output and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A soak run of the window, offscreen: thousands of steps through all three
 // genres with "<" and ">", picks in the drive list between a volume with the
 // data file and one without, and saves by double-click, as a user would make
@@ -38,7 +39,10 @@ namespace {
 class SoakVolumes : public VolumeSource {
 public:
     SoakVolumes(QString disc, QString empty) : disc_(std::move(disc)), empty_(std::move(empty)) {}
-    QList<Volume> volumes() override { return {{disc_, VolumeType::Fixed, {}, {}}, {empty_, VolumeType::Fixed, {}, {}}}; }
+    QList<Volume> volumes() override
+    {
+        return {{disc_, VolumeType::Fixed, {}, {}}, {empty_, VolumeType::Fixed, {}, {}}};
+    }
 
 private:
     QString disc_, empty_;

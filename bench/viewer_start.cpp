@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Child program of the start-up benchmark: Quillamet's own start, as its main
 // block does it, on a volume that is the current directory (where the
 // benchmark has put the data file), until the first picture is painted.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Child program of the start-up benchmark, the floor: the least a Qt Widgets
 // program does to show a picture of a bromide's size and one line of Japanese
 // text in the viewer's window font (the families its list leaves on Debian),

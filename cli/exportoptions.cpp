@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Option parsing of quillamet-export, on getopt_long.
 #include "cli/exportoptions.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line of quillamet-export: which pictures to write, and how.
 #pragma once
 

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The saving thread of quillamet-export.
 #include "cli/exportqueue.h"
 
 #include "export/bmpwriter.h"
-#include "picture/errors.h"
 #include "export/pngwriter.h"
+#include "picture/errors.h"
 
 #include <exception>
 #include <utility>

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SaveQueue: saves pictures on a thread of its own, in the order given, while
 // the caller decodes the next ones. Up to a few decoded pictures wait, so that
 // neither side stalls on the other's every step.
 #pragma once
 
-#include "picture/errors.h"
 #include "export/safesave.h"
+#include "picture/errors.h"
 #include "picture/surface.h"
 
 #include <condition_variable>

@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export loop, its checks of the data file and the output folder.
 #include "cli/exportrun.h"
 
-#include "picture/catalogue.h"
-#include "picture/decode.h"
-#include "picture/layout.h"
-#include "picture/errors.h"
 #include "cli/exportqueue.h"
 #include "cli/exportsource.h"
+#include "picture/catalogue.h"
+#include "picture/decode.h"
+#include "picture/errors.h"
 #include "picture/filestream.h"
+#include "picture/layout.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export loop of quillamet-export: each chosen picture decoded with the
 // decoding core from a stream of the data file of its own, and saved with the
 // export's writer. The saves run on a thread of their own beside the decoding.
 #pragma once
 
-#include "picture/filestream.h"
 #include "cli/exportoptions.h"
+#include "picture/filestream.h"
 #include "picture/surface.h"
 
 #include <cstddef>
@@ -50,8 +51,8 @@ struct ExportResult {
     bool complete() const { return failed == 0 && !stopped; }
 };
 
-// Checks the options' data file, makes the output folder when missing and writes the chosen pictures into it. Every failure is reported
-// through events.error; a picture whose file leads to the data file is refused.
+// Checks the options' data file, makes the output folder when missing and writes the chosen pictures into it. Every
+// failure is reported through events.error; a picture whose file leads to the data file is refused.
 ExportResult exportPictures(const Options &options, const ExportEvents &events, const DataOpener &open = {});
 
 }  // namespace quillamet::cli

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the exporter's SOURCE leads: the data file itself, "<folder>/2", or
 // "<image>/2".
 #include "cli/exportsource.h"

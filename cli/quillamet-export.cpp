@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillamet-export: writes the pictures of a data file "2" into a folder as
 // BMP files (or PNG), with the decoding core and the BMP writer.
 #include "cli/exportoptions.h"
@@ -59,9 +60,9 @@ private:
 int run(const Options &options)
 {
     const Progress progress(options);
-    const ExportResult result = exportPictures(
-        options, {[&](std::size_t done, const std::string &path) { progress.step(done, path); },
-                  [&](const std::string &message) { progress.error(message); }});
+    const ExportResult result =
+        exportPictures(options, {[&](std::size_t done, const std::string &path) { progress.step(done, path); },
+                                 [&](const std::string &message) { progress.error(message); }});
     if (result.stopped)
         return 1;
     const std::string total = std::to_string(options.jobs.size());

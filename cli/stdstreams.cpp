@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The close of the standard streams, as coreutils' close_stdout does it.
 #include "cli/stdstreams.h"
 

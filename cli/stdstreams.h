@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard output and standard error checked at the end of the program: text
 // that could not be written (a full disk, a closed pipe) is a failure.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export: a 15-bit picture surface saved as a Windows BMP file of 16 bits
 // per pixel, uncompressed, rows bottom-up, without colour masks or colour
 // table, each pixel's 5-bit channels as the surface holds them. The file is

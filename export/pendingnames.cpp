@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The signal handler that removes pending temporaries. A handler can reach
 // nothing but static storage, so the pending names live in a fixed table of
 // slots; the handler only reads it and calls unlinkat, which is

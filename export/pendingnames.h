@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The named temporaries of saves in progress, removed when SIGINT, SIGTERM or
 // SIGHUP ends the process, so that an interrupted save leaves no file behind.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PNG writer, on libspng.
 #include "export/pngwriter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PNG output: a 15-bit surface as an 8-bit RGB PNG, each 5-bit value v
 // widened to (v << 3) | (v >> 2), so that 0 stays 0, 31 becomes 255 and v
 // comes back as the top 5 bits. Written with libspng, no Qt.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Safe saving through a file without a name in the target's folder.
 //
 // O_TMPFILE gives a file that has no name until linkat gives it one, so an
@@ -12,9 +13,9 @@
 // process (pendingnames.h).
 #include "export/safesave.h"
 
+#include "export/pendingnames.h"
 #include "picture/errors.h"
 #include "picture/messages.h"
-#include "export/pendingnames.h"
 
 #include <algorithm>
 #include <cerrno>

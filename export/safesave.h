@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving a whole file so that neither a failure nor an interruption loses
 // anything: the bytes go to a file without a name (or, where the file system
 // cannot make one, a hidden temporary) in the target's folder, reach the

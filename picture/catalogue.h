@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture catalogue: for each genre a fixed, ordered list of byte
 // positions in the data file (as decimal texts) with a current entry.
 #pragma once
@@ -42,6 +43,9 @@ std::int32_t recordSize(TGenre genre);
 std::int32_t StrToInt(const std::string &text);
 
 // The base position of the list's current entry.
-inline std::int32_t lookupBase(const CatalogueList &list) { return StrToInt(list.Item(list.ItemIndex)); }
+inline std::int32_t lookupBase(const CatalogueList &list)
+{
+    return StrToInt(list.Item(list.ItemIndex));
+}
 
 }  // namespace quillamet

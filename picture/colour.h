@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Colour words of the data file and their conversion to 15-bit pixels.
 // A colour word (stored high byte first) holds red in bits 0-4, green in 5-9
 // and blue in 10-14; a 15-bit pixel holds blue in bits 0-4 and red in 10-14.

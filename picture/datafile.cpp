@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data file's module-level state.
 #include "picture/datafile.h"
 

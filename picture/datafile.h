@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data file "2": where it is (DataPath), the one stream a decoder holds it
 // open through (DataStream) and the genres. The record layout is layout.h.
 #pragma once

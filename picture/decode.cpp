@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decoding core on records in memory.
 //
 // The battle scene is drawn straight from its closed form, which gives the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decoding core: the record of one genre, as read from the data file,
 // drawn into a picture surface. It knows nothing of DataPath or of the
 // catalogue lists, so anything holding the bytes can decode them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bromide, battle-scene and face decoders: each opens the data file at
 // DataPath, looks up its list's current entry, reads the record in one block
 // and draws it with the decoding core.
@@ -17,7 +18,10 @@ namespace {
 // only when the decoder stops early (a failed open or lookup).
 class WhiteUntilDrawn {
 public:
-    WhiteUntilDrawn(TBitmap &picture, int width, int height) : picture_(picture) { sizePicture(picture, width, height); }
+    WhiteUntilDrawn(TBitmap &picture, int width, int height) : picture_(picture)
+    {
+        sizePicture(picture, width, height);
+    }
     ~WhiteUntilDrawn()
     {
         if (!drawn_)

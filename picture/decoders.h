@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three picture decoders. Each opens the data file at DataPath, reads the
 // record of its genre's current catalogue entry, writes the picture surface
 // with the decoding core (decode.h) and closes the file before it returns,

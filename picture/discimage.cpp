@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Disc images through libcdio: ISO images through libiso9660's image reader,
 // CD images with a table of contents (cue sheet, cdrdao toc, Nero) through
 // libcdio's image drivers. Raw 2352-byte data sectors are fetched in one read
@@ -27,7 +28,7 @@ namespace quillamet {
 
 namespace {
 
-constexpr std::int64_t SectorSize = ISO_BLOCKSIZE;          // user data of a data sector
+constexpr std::int64_t SectorSize = ISO_BLOCKSIZE;  // user data of a data sector
 constexpr std::int64_t RawSectorSize = CDIO_CD_FRAMESIZE_RAW;
 constexpr std::int64_t ReadAheadSectors = 16;  // rows read one by one share a fetch
 // Sector runs beyond this many bytes are never asked of the library at once.
@@ -201,7 +202,8 @@ public:
     bool readSectors(std::int64_t first, std::int64_t count, std::uint8_t *out) override
     {
         if (dataOffset_ == 0)
-            return cdio_read_data_sectors(cd_, out, lsn_t(first), ISO_BLOCKSIZE, std::uint32_t(count)) == DRIVER_OP_SUCCESS;
+            return cdio_read_data_sectors(cd_, out, lsn_t(first), ISO_BLOCKSIZE, std::uint32_t(count))
+                   == DRIVER_OP_SUCCESS;
         raw_.resize(std::size_t(count * RawSectorSize));
         if (!track_->read(first * RawSectorSize, count * RawSectorSize, raw_.data()))
             return false;
@@ -230,7 +232,7 @@ private:
     {
         const track_t track = cdio_get_track(cd_, ISO_PVD_SECTOR);
         const track_format_t format = cdio_get_track_format(cd_, track);
-        const int offset = format == TRACK_FORMAT_XA     ? CDIO_CD_SYNC_SIZE + CDIO_CD_HEADER_SIZE + CDIO_CD_SUBHEADER_SIZE
+        const int offset = format == TRACK_FORMAT_XA ? CDIO_CD_SYNC_SIZE + CDIO_CD_HEADER_SIZE + CDIO_CD_SUBHEADER_SIZE
                            : format == TRACK_FORMAT_DATA ? CDIO_CD_SYNC_SIZE + CDIO_CD_HEADER_SIZE
                                                          : 0;
         if (offset == 0)
@@ -324,7 +326,8 @@ std::optional<Extent> findDataFile(DiscVolume &volume)
     if (!entries)
         return std::nullopt;
     CdioListNode_t *node;
-    _CDIO_LIST_FOREACH (node, entries.get()) {
+    _CDIO_LIST_FOREACH(node, entries.get())
+    {
         const auto *entry = static_cast<const iso9660_stat_t *>(_cdio_list_node_data(node));
         if (entry && entry->type == iso9660_stat_s::_STAT_FILE && entry->lsn >= 0 && namesDataFile(entry->filename))
             return Extent{entry->lsn, entry->size};

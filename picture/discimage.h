@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Disc images as sources of the data file: an image file (.iso, .bin with its
 // .cue, .nrg, cdrdao .toc) whose ISO 9660 file system holds the file "2" in its
 // root. The data file of an image is named "<image>/2". Reading goes through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display copy of a picture, row by row through the conversion kernels.
 #include "picture/display.h"
 

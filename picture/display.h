@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The copy of a picture that a screen paints: 32-bit pixels, top row first.
 #pragma once
 

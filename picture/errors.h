@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's error classes. Every failure the program reports is one of
 // these; the message is UTF-8 text, shown as it stands by the error box.
 #pragma once

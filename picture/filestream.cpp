@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The read-only file stream on POSIX file descriptors.
 #include "picture/filestream.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TFileStream: the read-only file stream through which the decoders read the
 // data file. Opening fails with EFOpenError; reading never raises: a read near
 // or past the end of the file delivers fewer bytes, or none, and so does one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message texts that the program's errors carry, exactly as the user sees
 // them (before the error box adds its full stop).
 #pragma once

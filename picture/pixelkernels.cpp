@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion kernels: plain C++, SSE2 (every x86-64 processor) and AVX2
 // (built with a target attribute, run only where the processor reports it).
 #include "picture/pixelkernels.h"
@@ -131,7 +132,8 @@ QUILLAMET_AVX2 inline void pixels15ToRgb32x16(const std::uint16_t *pixels, std::
     const __m256i b = _mm256_and_si256(_mm256_slli_epi16(p, 3), _mm256_set1_epi16(0x00F8));
     const __m256i g = _mm256_and_si256(_mm256_slli_epi16(p, 6), _mm256_set1_epi16(-0x0800));
     const __m256i gb = _mm256_or_si256(g, b);
-    const __m256i greenBlue = _mm256_or_si256(gb, _mm256_and_si256(_mm256_srli_epi16(gb, 5), _mm256_set1_epi16(0x0707)));
+    const __m256i greenBlue =
+        _mm256_or_si256(gb, _mm256_and_si256(_mm256_srli_epi16(gb, 5), _mm256_set1_epi16(0x0707)));
     const __m256i r = _mm256_and_si256(_mm256_srli_epi16(p, 7), _mm256_set1_epi16(0x00F8));
     const __m256i alphaRed = _mm256_or_si256(_mm256_or_si256(r, _mm256_srli_epi16(r, 5)), _mm256_set1_epi16(-0x0100));
     // As pixels15ToRgb32x8. The unpacks work within each 128-bit half: lo
@@ -180,7 +182,7 @@ const PixelKernels *pixelKernelsFor(InstructionSet set)
 
 const PixelKernels &pixelKernels()
 {
-    static const PixelKernels &best = [] () -> const PixelKernels & {
+    static const PixelKernels &best = []() -> const PixelKernels & {
         for (const InstructionSet set : {InstructionSet::Avx2, InstructionSet::Sse2})
             if (const PixelKernels *kernels = pixelKernelsFor(set))
                 return *kernels;

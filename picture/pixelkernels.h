@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversions over runs of pixels: colour words to 15-bit pixels, 15-bit
 // pixels to the 32-bit format that screens paint, and palette lookups. The
 // conversions come in SSE2 and AVX2 builds beside a plain one; the processor

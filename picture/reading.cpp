@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Records as read, the short-line rule and palettes.
 #include "picture/reading.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Records as read from the data file, and the rules that make a record read in
 // one block give what reading it one line at a time into one reused line
 // buffer, zeroed at first, would give when the file ends early.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 15-bit surface and its canvas.
 #include "picture/surface.h"
 

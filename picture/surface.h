@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TBitmap: a 15-bit picture surface that owns its pixels. The rows lie in
 // memory bottom-up with 4-byte alignment, as a 16-bit device-independent
 // bitmap, so they can be displayed and written to a BMP file as they are;

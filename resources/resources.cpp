@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Registers the resource file compiled into this library; the desktop id.
 #include "resources/resources.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's built-in pictures: the icon MAINICON (":/resources/MAINICON.ico")
 // and the drive list's glyphs (":/resources/glyphs/<type>.png").
 #pragma once

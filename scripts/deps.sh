@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by run.sh and test.sh: installs the Debian packages that building,
 # testing and running Quillamet need, when any is missing. The names are those
 # of Debian 12 and of Ubuntu 22.04 and 24.04 alike, but for the one package

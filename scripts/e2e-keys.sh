@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End to end, as a user steps and copies with the keyboard: under Xvfb the
 # viewer opens on a generated disc, and Right and Left are pressed with the
 # focus where the window starts it. After each, Ctrl+C, and the clipboard's

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # End to end, as a user saves a picture: under Xvfb the viewer opens on a
 # generated disc, the picture is double-clicked, a name is typed into the
 # real save dialog and Enter pressed; the file must equal, byte for byte,

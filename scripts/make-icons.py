@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws Quillamet's icon and the drive list's glyphs into resources/.
 
 Every picture is a list of flat shapes in a 16-colour palette, so one drawing

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Photographs the viewer under Xvfb, to look at: the splash, a bromide, a
 # battle scene, a face, the open Genre menu and the About panel; then the
 # viewer started with a disc image as its argument, and its open drive list.

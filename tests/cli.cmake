@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Tests of quillamet-export: its command line read in the process, and the
 # program run as a program. Qt's BMP reader stands in the test for the
 # standard tools, also where the viewer is not built; the program itself links

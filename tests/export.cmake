@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Tests of the export: the BMP and PNG writers and safe saving.
 if(TARGET quillamet_export)
   quillamet_test(export_tests

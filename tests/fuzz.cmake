@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The decoding core under libFuzzer with AddressSanitizer and UBSan (clang
 # only). The picture library is built with coverage and comparison tracing,
 # so that the fuzzer steers by the decoders. UBSan's pointer-overflow check

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Tests of the picture library: colours, surface, catalogue, file stream, decoders.
 quillamet_test(picture_tests
   SOURCES picture/colour_surface_test.cpp picture/catalogue_test.cpp picture/filestream_test.cpp

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Tests of the viewer window: layout, controller, probe, error box, saving and
 # its desktop entry, on the offscreen platform with temporary folders as
 # volumes; and, in a program of their own with a plain QApplication, the drive

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TApplication: the application object. It loads the program icon, creates
 // and owns the main form, shows it and runs the event loop. Its notify is the
 // last resort for an error that escapes an event without passing a handler's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer's command line. Its texts are Japanese, as the window's and the
 // exporter's are.
 #include "viewer/commandline.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer's command line: `Quillamet [SOURCE]`, SOURCE a disc image or a
 // folder that holds the disc's file 2. Without SOURCE the window starts on
 // the volume of the current directory.

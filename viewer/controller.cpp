@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer's handlers: creation and activation of the form, the redraw RF,
 // stepping with "<" and ">", the genre menu, the About panel, saving and
 // copying the picture on show and leaving.
@@ -91,8 +92,7 @@ namespace {
 // converts RGB555. The surface's rows lie bottom row first.
 QImage pictureImage(const TBitmap &bitmap)
 {
-    const QImage stored(bitmap.bits(), bitmap.Width(), bitmap.Height(), bitmap.bytesPerLine(),
-                        QImage::Format_RGB555);
+    const QImage stored(bitmap.bits(), bitmap.Width(), bitmap.Height(), bitmap.bytesPerLine(), QImage::Format_RGB555);
     QImage image = stored.convertToFormat(QImage::Format_RGB32).mirrored();
     if (image.isNull())
         throw EOutOfResources(msg::OutOfResources);

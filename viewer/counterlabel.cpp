@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The counter's caption, painted right-aligned against the counter's box and
 // wide enough for all its ink.
 #include "viewer/counterlabel.h"

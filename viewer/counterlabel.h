@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CounterLabel: Label4, the picture counter. It keeps the box it is laid out
 // with, which is all that layout and the mouse see, and draws its caption
 // against the box's right edge, as far to the left as the caption needs, over

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Disc sources: what a named or dropped path stands for in the drive list.
 #include "viewer/discsource.h"
 

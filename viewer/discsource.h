@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A disc source: a disc image or a folder that the user names on the command
 // line or drops on the window, listed in the drive list as an entry of its
 // own. Its data file is looked for at its path followed by "/2": inside the

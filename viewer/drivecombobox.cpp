@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TDriveComboBox: the volumes of a VolumeSource as a drop-down list with the
 // type's glyph before each entry's text. Picks come from QComboBox::activated,
 // which fires for every pick by mouse, arrow key or typing, also of the entry
@@ -6,10 +7,10 @@
 
 #include "resources/resources.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFileInfo>
 #include <QFocusEvent>
-#include <QAbstractItemView>
 #include <QSignalBlocker>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -173,8 +174,7 @@ void TDriveComboBox::fill(const Key &selected)
     for (int i = 0; same && i < count(); ++i) {
         same = itemData(i, RootRole).toString() == entries[i].key.root
                && itemData(i, SourceRole).toBool() == entries[i].key.source
-               && itemData(i, TypeRole).toInt() == static_cast<int>(entries[i].type)
-               && itemText(i) == entries[i].text;
+               && itemData(i, TypeRole).toInt() == static_cast<int>(entries[i].type) && itemText(i) == entries[i].text;
     }
     if (!same) {
         clear();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TDriveComboBox: the drop-down list of mounted volumes at the bottom of the
 // window, each entry with its type's glyph, followed by the disc sources
 // (images and folders) that the user named or dropped. It reports OnChange
@@ -64,7 +65,7 @@ private:
 
     std::unique_ptr<VolumeSource> source_;
     QList<DiscSource> discSources_;  // in the order they came
-    std::array<QIcon, 5> glyphs_;  // by VolumeType
+    std::array<QIcon, 5> glyphs_;    // by VolumeType
 };
 
 }  // namespace quillamet

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drops on the window: one disc image or one folder, from this machine, is
 // taken as a pick of its entry in the drive list, which runs the probe.
 // Anything else is refused while it is dragged, so the pointer shows that it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The standard error box: its text, its caption and the box itself.
 #include "viewer/errorbox.h"
 

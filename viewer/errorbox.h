@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The standard error box: the one place where the program reports an error
 // that ended an event handler. runGuarded runs a handler, catches what it
 // raises and hands the box's caption and text to a replaceable report; the

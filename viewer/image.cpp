@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Painting a picture on the window, and its display copy.
 #include "viewer/image.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TImage: a picture on the window, painted at its own size. Its picture is
 // either a 15-bit surface (Bitmap), which Image1 centres in its box as the
 // decoders leave it, or an icon (Icon), which Image2 puts at its top-left

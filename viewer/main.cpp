@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's layout: every control with its geometry at 96 dpi, its
 // settings and its events, in creation order. Within the picture frame the
 // items stack in creation order too, each later one above the earlier ones.
@@ -124,9 +125,7 @@ QMenu *addMenu(QMenuBar *bar, const QString &caption)
 }  // namespace
 
 TMainForm::TMainForm(std::unique_ptr<VolumeSource> source, QWidget *parent)
-    : QMainWindow(parent),
-      ComboBox1(makeCatalogueList(gnBromide)),
-      ComboBox3(makeCatalogueList(gnCharacter)),
+    : QMainWindow(parent), ComboBox1(makeCatalogueList(gnBromide)), ComboBox3(makeCatalogueList(gnCharacter)),
       ComboBox2(makeCatalogueList(gnBattleScene)),
       report_([this](const ErrorMessage &message) { showStandardErrorBox(this, message); })
 {

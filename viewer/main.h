@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer window: TMainForm, the program's one window, and MainForm, its
 // one object. The form owns all viewing state in its own controls: the genre
 // in G1Tag, the catalogue and each genre's position in the hidden lists

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Painting the picture frame.
 #include "viewer/panel.h"
 
@@ -22,8 +23,7 @@ void TPanel::paintEvent(QPaintEvent *)
         painter.fillRect(w - 1 - i, i, 1, h - 2 * i, highlight);
         painter.fillRect(i, h - 1 - i, w - 2 * i, 1, highlight);
     }
-    painter.fillRect(BevelWidth, BevelWidth, w - 2 * BevelWidth, h - 2 * BevelWidth,
-                     palette().color(QPalette::Window));
+    painter.fillRect(BevelWidth, BevelWidth, w - 2 * BevelWidth, h - 2 * BevelWidth, palette().color(QPalette::Window));
 }
 
 }  // namespace quillamet

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TPanel: the picture frame, a lowered bevel around a button-face inside.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data-file probe: each change the drive list reports looks for the file
 // "2" in the root of the selected volume, in the selected folder, or in the
 // root directory of the selected disc image. Found, it becomes the data file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The save dialog on Qt's own file dialog, centred across the screen with its
 // top at a third of the free height.
 #include "viewer/savedialog.h"

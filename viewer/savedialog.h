@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // TSaveDialog: the dialog that asks where to save the picture on show. It
 // offers the one file type "ビットマップ(*.bmp)", adds ".bmp" to a name typed
 // without an extension and replaces an existing file without a question. It

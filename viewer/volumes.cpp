@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system's volumes for the drive list: the mount table read from
 // /proc/self/mountinfo, filtered to the places a user would pick, classified
 // from the filesystem type and the device's entry in /sys, and labelled from
@@ -66,19 +67,19 @@ bool isUnder(const QString &path, const QString &folder)
 const QSet<QString> &pseudoFilesystems()
 {
     static const QSet<QString> types = {
-        "proc", "sysfs", "cgroup", "cgroup2", "devpts", "devtmpfs", "mqueue", "debugfs",
-        "tracefs", "securityfs", "pstore", "bpf", "configfs", "fusectl", "hugetlbfs",
-        "autofs", "binfmt_misc", "efivarfs", "rpc_pipefs", "nsfs", "selinuxfs", "rootfs",
-        "nfsd", "overlay", "fuse.gvfsd-fuse", "fuse.portal", "fuse.lxcfs"};
+        "proc",      "sysfs",   "cgroup",      "cgroup2",         "devpts",      "devtmpfs",  "mqueue",
+        "debugfs",   "tracefs", "securityfs",  "pstore",          "bpf",         "configfs",  "fusectl",
+        "hugetlbfs", "autofs",  "binfmt_misc", "efivarfs",        "rpc_pipefs",  "nsfs",      "selinuxfs",
+        "rootfs",    "nfsd",    "overlay",     "fuse.gvfsd-fuse", "fuse.portal", "fuse.lxcfs"};
     return types;
 }
 
 const QSet<QString> &networkFilesystems()
 {
     static const QSet<QString> types = {
-        "nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "9p", "ceph", "glusterfs",
-        "fuse.glusterfs", "lustre", "davfs", "fuse.davfs2", "sshfs", "fuse.sshfs",
-        "fuse.rclone", "fuse.s3fs", "fuse.gcsfuse"};
+        "nfs",   "nfs4",       "cifs",        "smb3",           "smbfs",       "ncpfs", "afs",
+        "9p",    "ceph",       "glusterfs",   "fuse.glusterfs", "lustre",      "davfs", "fuse.davfs2",
+        "sshfs", "fuse.sshfs", "fuse.rclone", "fuse.s3fs",      "fuse.gcsfuse"};
     return types;
 }
 
@@ -141,8 +142,8 @@ bool isRemovableDevice(const Device &device, const QString &mountPoint)
     // USB disks and memory cards often do not set the flag; mounted where the
     // desktop mounts what the user plugs in, they are removable all the same.
     const bool pluggedIn = isUnder(mountPoint, "/media") || isUnder(mountPoint, "/run/media");
-    return pluggedIn && (device.sysPath.contains(QLatin1String("/usb"))
-                         || device.name.startsWith(QLatin1String("mmcblk")));
+    return pluggedIn
+           && (device.sysPath.contains(QLatin1String("/usb")) || device.name.startsWith(QLatin1String("mmcblk")));
 }
 
 VolumeType classify(const MountEntry &mount, const Device &device)
@@ -218,9 +219,8 @@ QList<MountEntry> parseMountInfo(const QByteArray &text)
         const qsizetype dash = fields.indexOf("-", 6);
         if (fields.size() < 7 || dash < 0 || dash + 2 >= fields.size())
             continue;
-        entries.append({decodeMountField(fields[2]), decodeMountField(fields[3]),
-                        decodeMountField(fields[4]), decodeMountField(fields[dash + 1]),
-                        decodeMountField(fields[dash + 2])});
+        entries.append({decodeMountField(fields[2]), decodeMountField(fields[3]), decodeMountField(fields[4]),
+                        decodeMountField(fields[dash + 1]), decodeMountField(fields[dash + 2])});
     }
     return entries;
 }
@@ -249,8 +249,7 @@ QList<Volume> listVolumes(const QByteArray &mountInfo, const SystemFolders &fold
             volume.label = labels.value(device.name);
         volumes.append(volume);
     }
-    std::sort(volumes.begin(), volumes.end(),
-              [](const Volume &a, const Volume &b) { return a.root < b.root; });
+    std::sort(volumes.begin(), volumes.end(), [](const Volume &a, const Volume &b) { return a.root < b.root; });
     return volumes;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mounted volumes that the drive list offers, and where they come from.
 // The system's list is read from the mount table and /dev/disk/by-label
 // without touching the volumes themselves, so that an unresponsive network
@@ -15,7 +16,7 @@ namespace quillamet {
 enum class VolumeType { Removable, Fixed, Network, CdRom, RamDisk };
 
 struct Volume {
-    QString root;    // mount point, e.g. "/media/alice/DISC" or "/"
+    QString root;  // mount point, e.g. "/media/alice/DISC" or "/"
     VolumeType type = VolumeType::Fixed;
     QString label;   // volume label, empty when it has none or is removable
     QString remote;  // a network volume's source, e.g. "server:/export"
@@ -44,11 +45,11 @@ std::unique_ptr<VolumeSource> systemVolumes();
 
 // One line of the mount table (/proc/self/mountinfo), its escapes decoded.
 struct MountEntry {
-    QString device;      // "major:minor"
-    QString root;        // the folder of the filesystem seen here: "/" unless a bind mount of a part
+    QString device;  // "major:minor"
+    QString root;    // the folder of the filesystem seen here: "/" unless a bind mount of a part
     QString mountPoint;
-    QString fsType;      // "ext4", "fuse.sshfs", ...
-    QString source;      // "/dev/sdb1", "server:/export", "tmpfs", ...
+    QString fsType;  // "ext4", "fuse.sshfs", ...
+    QString source;  // "/dev/sdb1", "server:/export", "tmpfs", ...
 };
 
 // The lines of a mount table in its own order; malformed lines are left out.

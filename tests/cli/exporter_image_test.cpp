@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillamet-export on disc images made by quillamet-makedisc: every picture
 // written exactly as from the plain data file, and images it cannot use.
 // The images are made once for the whole program.
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-
 
 namespace {
 
@@ -31,12 +31,14 @@ struct Images {
     {
         fs::create_directories(dir / "my discs/disc");
         fs::create_directories(dir / "my discs/mode 2");
-        made = runProgram(QUILLAMET_MAKEDISC_PROGRAM,
-                   {"--iso", dir / "my discs/game disc.iso", "--cue", dir / "my discs/game disc.cue", dir / "my discs/disc"},
-                   dir);
-        mode2 = runProgram(QUILLAMET_MAKEDISC_PROGRAM, {"--cue", dir / "my discs/mode 2/game disc.cue", "--mode", "2", dir / "my discs/disc"},
-                    dir);
-        plain = runProgram("env", {"LC_ALL=C", QUILLAMET_EXPORT_PROGRAM, dir / "my discs/disc/2", dir / "from plain"}, dir);
+        made = runProgram(
+            QUILLAMET_MAKEDISC_PROGRAM,
+            {"--iso", dir / "my discs/game disc.iso", "--cue", dir / "my discs/game disc.cue", dir / "my discs/disc"},
+            dir);
+        mode2 = runProgram(QUILLAMET_MAKEDISC_PROGRAM,
+                           {"--cue", dir / "my discs/mode 2/game disc.cue", "--mode", "2", dir / "my discs/disc"}, dir);
+        plain =
+            runProgram("env", {"LC_ALL=C", QUILLAMET_EXPORT_PROGRAM, dir / "my discs/disc/2", dir / "from plain"}, dir);
     }
 };
 
@@ -67,7 +69,10 @@ struct SourceCase {
     const char *name;
     const char *source;  // below the images' folder
 };
-void PrintTo(const SourceCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const SourceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class EachSource : public ExportFromImage, public testing::WithParamInterface<SourceCase> {};
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillamet-export run as a program on a generated data file: every picture
 // of the disc, the options, PNG output, the progress line, and its errors.
 #include "tests/support/bmp.h"
@@ -7,9 +8,9 @@
 #include "tests/support/tempdir.h"
 
 #include "picture/catalogue.h"
-#include "tools/discgen/discgen.h"
 #include "picture/errors.h"
 #include "picture/messages.h"
+#include "tools/discgen/discgen.h"
 
 #include <QImage>
 
@@ -80,7 +81,10 @@ protected:
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readText(work_ / "out.txt"), readText(work_ / "err.txt")};
     }
     std::string out(const std::string &name = "") const { return name.empty() ? out_.path() : out_ / name; }
-    std::vector<std::string> written() const { return fs::exists(out_.path()) ? names(snapshot(out_.path())) : std::vector<std::string>{}; }
+    std::vector<std::string> written() const
+    {
+        return fs::exists(out_.path()) ? names(snapshot(out_.path())) : std::vector<std::string>{};
+    }
 
     static std::unique_ptr<TempDir> disc_;
     TempDir work_, out_;
@@ -91,8 +95,9 @@ void expectPictureMatches(const std::string &path, TGenre genre, int number)
 {
     const Bmp bmp = readBmp(path);
     EXPECT_EQ(bmp.bytes.size(), 54 + bmp.stride() * std::size_t(bmp.height)) << path;
-    EXPECT_TRUE(holdsGeneratedPicture(genre, number, bmp.width, bmp.height, [&](int x, int y) { return bmp.pixel(x, y); }))
-        << path;
+    EXPECT_TRUE(holdsGeneratedPicture(genre, number, bmp.width, bmp.height, [&](int x, int y) {
+        return bmp.pixel(x, y);
+    })) << path;
 }
 
 TEST_F(Exporter, WritesEveryPictureOfTheDiscIntoANewFolder)
@@ -130,7 +135,10 @@ struct SelectionCase {
     std::vector<std::string> options;
     std::vector<std::string> files;
 };
-void PrintTo(const SelectionCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const SelectionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ExporterSelection : public Exporter, public testing::WithParamInterface<SelectionCase> {};
 
@@ -269,7 +277,10 @@ struct UsageCase {
     std::vector<std::string> args;  // "DATA" and "OUT" stand for the data file and the output folder
     std::string message;
 };
-void PrintTo(const UsageCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const UsageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ExporterUsage : public Exporter, public testing::WithParamInterface<UsageCase> {};
 
@@ -398,7 +409,10 @@ struct StreamCase {
     int status;
     const char *err;  // expected in stderr, when it goes to the file
 };
-void PrintTo(const StreamCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const StreamCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ExporterStreams : public Exporter, public testing::WithParamInterface<StreamCase> {};
 
@@ -419,8 +433,13 @@ TEST_P(ExporterStreams, AFailedWriteIsStatusOne)
 INSTANTIATE_TEST_SUITE_P(
     Streams, ExporterStreams,
     testing::Values(
-        StreamCase{"HelpToAFullDisk", {"--help"}, ">/dev/full", "", 1, "標準出力に書き込めません: No space left on device."},
-        StreamCase{"ReportToAFullDisk", {"-g", "character", "-n", "1", "DATA", "OUT"}, ">/dev/full", "", 1,
+        StreamCase{
+            "HelpToAFullDisk", {"--help"}, ">/dev/full", "", 1, "標準出力に書き込めません: No space left on device."},
+        StreamCase{"ReportToAFullDisk",
+                   {"-g", "character", "-n", "1", "DATA", "OUT"},
+                   ">/dev/full",
+                   "",
+                   1,
                    "標準出力に書き込めません: No space left on device."},
         StreamCase{"WarningToAFullDisk", {"-g", "character", "-n", "1", "SHORT", "OUT"}, "", "2>/dev/full", 1, ""},
         StreamCase{"NothingToAFullDisk", {"-g", "character", "-n", "1", "DATA", "OUT"}, "", "2>/dev/full", 0, ""},

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The export loop on a data file whose reads misbehave: pieces delivered a
 // few bytes at a time give the same pictures; a read the system refuses is
 // that picture's failure, named with the data file and the reason, and the
@@ -42,9 +43,9 @@ protected:
     void expectPicture(const std::string &name, TGenre genre, int number) const
     {
         const Bmp bmp = readBmp(out / name);
-        EXPECT_TRUE(holdsGeneratedPicture(genre, number, bmp.width, bmp.height,
-                                          [&](int x, int y) { return bmp.pixel(x, y); }))
-            << name;
+        EXPECT_TRUE(holdsGeneratedPicture(genre, number, bmp.width, bmp.height, [&](int x, int y) {
+            return bmp.pixel(x, y);
+        })) << name;
     }
 
     static std::unique_ptr<TempDir> disc_;
@@ -74,7 +75,8 @@ TEST_F(ExportReads, ARefusedReadFailsThatPictureOnly)
     EXPECT_EQ(r.failed, 1u);
     EXPECT_FALSE(r.complete());
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], out / "bromide-01.bmp" + ": データファイル " + *disc_ / "2" + " を読めません: Input/output error");
+    EXPECT_EQ(errors[0],
+              out / "bromide-01.bmp" + ": データファイル " + *disc_ / "2" + " を読めません: Input/output error");
     EXPECT_EQ(names(snapshot(out.path())), std::vector<std::string>{"bromide-02.bmp"});
     expectPicture("bromide-02.bmp", gnBromide, 2);
     EXPECT_EQ(DataStream, nullptr);

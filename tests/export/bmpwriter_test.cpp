@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The BMP that SaveToFile writes: header bytes, sizes, row order, pixel bytes,
 // padded rows, the three writes, the empty surface, and a round trip of
 // decoded pictures through the tests' own reader.
@@ -7,8 +8,8 @@
 #include "tests/support/tempdir.h"
 
 #include "export/bmpwriter.h"
-#include "picture/colour.h"
 #include "picture/catalogue.h"
+#include "picture/colour.h"
 #include "picture/decode.h"
 #include "picture/layout.h"
 #include "tools/discgen/discgen.h"
@@ -52,7 +53,10 @@ struct SizeCase {
     int width, height;
     std::size_t fileSize, topLeftOffset;
 };
-void PrintTo(const SizeCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const SizeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class BmpSizes : public testing::TestWithParam<SizeCase> {};
 
@@ -165,12 +169,13 @@ TEST_P(RoundTrip, SavedPictureHoldsEveryDecodedPixel)
     TempDir out;
     ASSERT_TRUE(SaveToFile(picture, out / "p.bmp"));
     const Bmp bmp = readBmp(out / "p.bmp");
-    EXPECT_TRUE(holdsGeneratedPicture(genre, number, bmp.width, bmp.height, [&](int x, int y) { return bmp.pixel(x, y); }));
+    EXPECT_TRUE(
+        holdsGeneratedPicture(genre, number, bmp.width, bmp.height, [&](int x, int y) { return bmp.pixel(x, y); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, RoundTrip,
-                         testing::Values(std::pair{gnBromide, 1}, std::pair{gnBromide, 15},
-                                         std::pair{gnBattleScene, 1}, std::pair{gnBattleScene, 85},
-                                         std::pair{gnCharacter, 1}, std::pair{gnCharacter, 11}));
+                         testing::Values(std::pair{gnBromide, 1}, std::pair{gnBromide, 15}, std::pair{gnBattleScene, 1},
+                                         std::pair{gnBattleScene, 85}, std::pair{gnCharacter, 1},
+                                         std::pair{gnCharacter, 11}));
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saves interrupted by signals in a child process, abandoned temporaries,
 // and several processes saving into one folder at once: the folder only ever
 // holds whole files under their final names.
@@ -25,7 +26,10 @@ namespace fs = std::filesystem;
 
 const std::string kPicture(143414, 'n');
 
-std::vector<WriteBlock> blocksOf(const std::string &bytes) { return {{bytes.data(), bytes.size()}}; }
+std::vector<WriteBlock> blocksOf(const std::string &bytes)
+{
+    return {{bytes.data(), bytes.size()}};
+}
 
 // Runs body in a child process and returns its wait status.
 template <class Body>
@@ -48,7 +52,10 @@ struct Interruption {
     int signal;
     bool named;
 };
-void PrintTo(const Interruption &c, std::ostream *os) { *os << strsignal(c.signal) << (c.named ? " named" : ""); }
+void PrintTo(const Interruption &c, std::ostream *os)
+{
+    *os << strsignal(c.signal) << (c.named ? " named" : "");
+}
 
 class Interrupted : public testing::TestWithParam<Interruption> {};
 
@@ -126,8 +133,9 @@ TEST(AbandonedTemporaries, OnlyUnlockedTemporariesAreRemoved)
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
     SaveFolder(dir.path(), dir.path()).removeAbandonedTemporaries();
     ::close(held);
-    EXPECT_EQ(names(snapshot(dir.path())), (std::vector<std::string>{".quillamet-.tmp", ".quillamet-00000000000000bb.tmp",
-                                                                     ".quillamet-notes.txt", "p.bmp"}));
+    EXPECT_EQ(names(snapshot(dir.path())),
+              (std::vector<std::string>{".quillamet-.tmp", ".quillamet-00000000000000bb.tmp", ".quillamet-notes.txt",
+                                        "p.bmp"}));
 }
 
 // Processes saving into the same names at once: each name ends up holding one
@@ -162,7 +170,8 @@ TEST(ConcurrentSaves, EveryNameHoldsOneWholeFile)
     ASSERT_EQ(names(after), (std::vector<std::string>{"p0.bmp", "p1.bmp", "p2.bmp"}));
     for (const auto &[name, entry] : after) {
         ASSERT_EQ(entry.bytes.size(), kPicture.size()) << name;
-        EXPECT_EQ(std::string(entry.bytes.begin(), entry.bytes.end()), std::string(kPicture.size(), char(entry.bytes[0])))
+        EXPECT_EQ(std::string(entry.bytes.begin(), entry.bytes.end()),
+                  std::string(kPicture.size(), char(entry.bytes[0])))
             << name << " mixes two saves";
     }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PNG that savePng writes, read back with libspng: an 8-bit RGB file of
 // the surface's size, every 5-bit value widened so that it comes back, rows
 // top first; nothing for an empty surface; the failures of safe saving.
@@ -30,7 +31,10 @@ TBitmap ramps(int width, int height)
 struct PngSize {
     int width, height;
 };
-void PrintTo(const PngSize &s, std::ostream *os) { *os << s.width << " x " << s.height; }
+void PrintTo(const PngSize &s, std::ostream *os)
+{
+    *os << s.width << " x " << s.height;
+}
 
 class PngWriterTest : public ::testing::TestWithParam<PngSize> {};
 
@@ -57,7 +61,8 @@ TEST_P(PngWriterTest, EveryPixelReadsBackAsItsWidenedChannels)
 }
 
 // The three picture sizes, and an odd width that no row alignment hides.
-INSTANTIATE_TEST_SUITE_P(Sizes, PngWriterTest, ::testing::Values(PngSize{320, 447}, PngSize{320, 224}, PngSize{48, 48}, PngSize{33, 3}),
+INSTANTIATE_TEST_SUITE_P(Sizes, PngWriterTest,
+                         ::testing::Values(PngSize{320, 447}, PngSize{320, 224}, PngSize{48, 48}, PngSize{33, 3}),
                          [](const auto &info) {
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });

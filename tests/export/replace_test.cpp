@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a save replaces: an entry of its folder, never what a link there leads
 // to; the kept file under any name, also one swapped in at the last moment;
 // the mode and owner a replaced file keeps; what a dialog's save follows.
@@ -7,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "export/bmpwriter.h"
+#include "export/safesave.h"
 #include "picture/decoders.h"
 #include "picture/errors.h"
 #include "picture/messages.h"
-#include "export/safesave.h"
 
 #include <cerrno>
 #include <functional>
@@ -26,7 +27,10 @@ namespace fs = std::filesystem;
 
 const std::string kPicture(4662, 'p');
 
-std::vector<WriteBlock> blocksOf(const std::string &bytes) { return {{bytes.data(), bytes.size()}}; }
+std::vector<WriteBlock> blocksOf(const std::string &bytes)
+{
+    return {{bytes.data(), bytes.size()}};
+}
 
 // A folder to save into and, beside it, a file that must never change.
 class Replace : public testing::Test {
@@ -61,7 +65,10 @@ struct EntryCase {
     const char *name;
     std::function<void(const std::string &target, const std::string &data)> make;
 };
-void PrintTo(const EntryCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const EntryCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ReplaceEntry : public Replace, public testing::WithParamInterface<EntryCase> {};
 
@@ -79,10 +86,14 @@ TEST_P(ReplaceEntry, TheEntryItselfIsReplaced)
 }
 
 const EntryCase kEntries[] = {
-    {"LinkToAFileOutside", [](const std::string &t, const std::string &d) { ASSERT_EQ(::symlink(d.c_str(), t.c_str()), 0); }},
-    {"RelativeLinkOutside", [](const std::string &t, const std::string &) { ASSERT_EQ(::symlink("../data", t.c_str()), 0); }},
-    {"DanglingLink", [](const std::string &t, const std::string &) { ASSERT_EQ(::symlink("../missing/p.bmp", t.c_str()), 0); }},
-    {"LinkToAFolder", [](const std::string &t, const std::string &d) {
+    {"LinkToAFileOutside",
+     [](const std::string &t, const std::string &d) { ASSERT_EQ(::symlink(d.c_str(), t.c_str()), 0); }},
+    {"RelativeLinkOutside",
+     [](const std::string &t, const std::string &) { ASSERT_EQ(::symlink("../data", t.c_str()), 0); }},
+    {"DanglingLink",
+     [](const std::string &t, const std::string &) { ASSERT_EQ(::symlink("../missing/p.bmp", t.c_str()), 0); }},
+    {"LinkToAFolder",
+     [](const std::string &t, const std::string &d) {
          ASSERT_EQ(::symlink(fs::path(d).parent_path().c_str(), t.c_str()), 0);
      }},
     {"HardLinkToAFile", [](const std::string &t, const std::string &d) { ASSERT_EQ(::link(d.c_str(), t.c_str()), 0); }},
@@ -98,7 +109,10 @@ struct SwapCase {
     bool keptFile;  // the swapped-in entry is the kept file itself
     std::function<void(const std::string &target, const std::string &data)> swap;
 };
-void PrintTo(const SwapCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const SwapCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class LastMomentSwap : public Replace, public testing::WithParamInterface<std::tuple<SwapCase, bool>> {};
 
@@ -134,7 +148,8 @@ const SwapCase kSwaps[] = {
      [](const std::string &t, const std::string &d) { ASSERT_EQ(::symlink(d.c_str(), t.c_str()), 0); }},
     {"HardLinkToTheDataFile", true,
      [](const std::string &t, const std::string &d) { ASSERT_EQ(::link(d.c_str(), t.c_str()), 0); }},
-    {"TheDataFileMovedThere", true, [](const std::string &t, const std::string &d) {
+    {"TheDataFileMovedThere", true,
+     [](const std::string &t, const std::string &d) {
          ASSERT_EQ(::link(d.c_str(), t.c_str()), 0);
          ASSERT_EQ(::unlink(d.c_str()), 0);
          ASSERT_EQ(::link(t.c_str(), d.c_str()), 0);
@@ -177,7 +192,10 @@ TEST_F(Replace, ADialogFollowsALinkButNeverIntoTheKeptFile)
 struct ModeCase {
     mode_t before, after;
 };
-void PrintTo(const ModeCase &c, std::ostream *os) { *os << std::oct << c.before << " -> " << c.after; }
+void PrintTo(const ModeCase &c, std::ostream *os)
+{
+    *os << std::oct << c.before << " -> " << c.after;
+}
 class ReplaceMode : public Replace, public testing::WithParamInterface<ModeCase> {};
 
 TEST_P(ReplaceMode, KeepsPermissionBitsAndOwner)

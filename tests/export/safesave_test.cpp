@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving without loss: what SaveToFile refuses, with which error, and that a
 // failed save leaves the folder exactly as it was (an existing file unchanged,
 // no partial or temporary file); what a successful save keeps of the old file.
@@ -9,8 +10,8 @@
 #include "tests/support/tempdir.h"
 
 #include "export/bmpwriter.h"
-#include "picture/layout.h"
 #include "picture/errors.h"
+#include "picture/layout.h"
 #include "picture/messages.h"
 
 #include <cerrno>
@@ -55,7 +56,10 @@ struct CreateCase {
     // empty result skips the case (the machine cannot make it).
     std::function<std::string(const TempDir &)> prepare;
 };
-void PrintTo(const CreateCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const CreateCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class CannotCreate : public testing::TestWithParam<CreateCase> {};
 
@@ -67,7 +71,8 @@ TEST_P(CannotCreate, RaisesFCreateErrorWithThePathAndChangesNothing)
         GTEST_SKIP() << "this machine cannot make the case (needs root for mknod)";
     const std::string path = name == "<empty>" ? std::string() : dir / name;
     const TBitmap face = whitePicture(FaceWidth, FaceHeight);
-    expectFailureChangesNothing<EFCreateError>(dir.path(), [&] { SaveToFile(face, path); }, createError(path));
+    expectFailureChangesNothing<EFCreateError>(
+        dir.path(), [&] { SaveToFile(face, path); }, createError(path));
 }
 
 const CreateCase kCreateCases[] = {
@@ -137,7 +142,10 @@ struct ShortWriteCase {
     int failingWrite;
     bool partial;
 };
-void PrintTo(const ShortWriteCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ShortWriteCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class ShortWrite : public testing::TestWithParam<ShortWriteCase> {};
 
@@ -155,8 +163,8 @@ TEST_P(ShortWrite, RaisesEWriteErrorAndKeepsTheExistingFile)
     };
     for (const char *name : {"old.bmp", "new.bmp"}) {
         call = 0;
-        expectFailureChangesNothing<EWriteError>(dir.path(), [&] { SaveToFile(bromide, dir / name, SaveOptions::writingWith(failing)); },
-                                                 msg::WriteError);
+        expectFailureChangesNothing<EWriteError>(
+            dir.path(), [&] { SaveToFile(bromide, dir / name, SaveOptions::writingWith(failing)); }, msg::WriteError);
     }
 }
 
@@ -261,8 +269,8 @@ TEST_F(Medium, FullMediumRaisesEWriteErrorAndKeepsTheExistingFile)
     ASSERT_TRUE(SaveToFile(face, dir() / "old.bmp"));
     const TBitmap bromide = whitePicture(BromideWidth, BromideHeight);  // 286134 bytes, more than the medium holds
     for (const char *name : {"old.bmp", "new.bmp"})
-        expectFailureChangesNothing<EWriteError>(dir().path(), [&] { SaveToFile(bromide, dir() / name); },
-                                                 msg::WriteError);
+        expectFailureChangesNothing<EWriteError>(
+            dir().path(), [&] { SaveToFile(bromide, dir() / name); }, msg::WriteError);
     // The space the failed saves took is free again.
     EXPECT_TRUE(SaveToFile(face, dir() / "again.bmp"));
 }
@@ -278,8 +286,8 @@ TEST_F(Medium, ReadOnlyMediumRaisesFCreateErrorAndChangesNothing)
         GTEST_SKIP() << "cannot mount a read-only tmpfs here (needs root with CAP_SYS_ADMIN): " << why;
     const TBitmap face = whitePicture(FaceWidth, FaceHeight);
     for (const char *name : {"old.bmp", "new.bmp"})
-        expectFailureChangesNothing<EFCreateError>(dir().path(), [&] { SaveToFile(face, dir() / name); },
-                                                   createError(dir() / name));
+        expectFailureChangesNothing<EFCreateError>(
+            dir().path(), [&] { SaveToFile(face, dir() / name); }, createError(dir() / name));
 }
 
 }  // namespace

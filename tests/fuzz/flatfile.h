@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fuzz target's data file: one flat buffer of content at an offset in a
 // file of zeros, reused from case to case. It answers like SparseFile.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: small data files with catalogue positions near their ends, their
 // records decoded by the decoding core from the bytes one read delivers, whose
 // pictures must equal the reference decoders'.
@@ -23,7 +24,10 @@ using namespace quillamet;
 namespace {
 
 // The content lies at the face palette for faces, so that it is read; at 0 otherwise.
-std::int64_t anchor(TGenre genre) { return genre == gnCharacter ? FacePaletteOffset : 0; }
+std::int64_t anchor(TGenre genre)
+{
+    return genre == gnCharacter ? FacePaletteOffset : 0;
+}
 
 struct Buffers {
     fuzz::FlatFile file;
@@ -81,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     decode(buffers, genre, position);
     if (!samePixels(buffers.picture, fuzz::referencePicture(genre, buffers.file, position))) {
-        std::fprintf(stderr, "picture differs from the reference: genre %d, position %lld\n", int(genre), (long long)position);
+        std::fprintf(stderr, "picture differs from the reference: genre %d, position %lld\n", int(genre),
+                     (long long)position);
         std::abort();
     }
     return 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: small generated disc images with mutated cue sheets and
 // mutated file-system sectors, opened as "<image>/2" and read through. A
 // corrupt image must fail the open with the open error or read as a data file

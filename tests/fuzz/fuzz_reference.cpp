@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reference decoders on the fuzz target's flat file. Compiled without
 // coverage or comparison tracing: they are the measure, not what is explored.
 #include "tests/fuzz/flatfile.h"

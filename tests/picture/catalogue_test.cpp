@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture catalogue and the lookup of a list's current entry.
 #include "picture/catalogue.h"
 #include "picture/errors.h"
@@ -18,9 +19,9 @@ TEST(Catalogue, ListsHoldThePositionsInPresentationOrder)
         std::int32_t position;
     };
     const Sample samples[] = {
-        {gnBromide, 15, 1, 41984000},     {gnBromide, 15, 4, 17659904},  {gnBromide, 15, 15, 42270720},
-        {gnBattleScene, 85, 1, 69640},    {gnBattleScene, 85, 43, 10022920},
-        {gnBattleScene, 85, 85, 17133576}, {gnCharacter, 11, 1, 51901436}, {gnCharacter, 11, 11, 52170076},
+        {gnBromide, 15, 1, 41984000},   {gnBromide, 15, 4, 17659904},      {gnBromide, 15, 15, 42270720},
+        {gnBattleScene, 85, 1, 69640},  {gnBattleScene, 85, 43, 10022920}, {gnBattleScene, 85, 85, 17133576},
+        {gnCharacter, 11, 1, 51901436}, {gnCharacter, 11, 11, 52170076},
     };
     for (const auto &s : samples) {
         const CatalogueList list = makeCatalogueList(s.genre);
@@ -55,8 +56,13 @@ TEST(Catalogue, ItemOutsideTheListIsEmpty)
 TEST(StrToInt, DecimalTexts)
 {
     const std::pair<const char *, std::int32_t> cases[] = {
-        {"0", 0}, {"69640", 69640}, {"52170076", 52170076}, {"2147483647", 2147483647},
-        {"-2147483648", -2147483647 - 1}, {"+12", 12}, {"007", 7},
+        {"0", 0},
+        {"69640", 69640},
+        {"52170076", 52170076},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"+12", 12},
+        {"007", 7},
     };
     for (const auto &[text, value] : cases)
         EXPECT_EQ(StrToInt(text), value) << text;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Colour words to 15-bit pixels, and the 15-bit surface's operations.
 #include "picture/colour.h"
 #include "picture/errors.h"

@@ -1,15 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three decoders against the references of reference.h, on random and
 // truncated records, and their failure states.
 #include "picture/colour.h"
 #include "picture/decode.h"
 #include "picture/decoders.h"
-#include "picture/layout.h"
 #include "picture/errors.h"
 #include "picture/filestream.h"
+#include "picture/layout.h"
 #include "tests/support/files.h"
-#include "tests/support/tempdir.h"
 #include "tests/support/names.h"
 #include "tests/support/reference.h"
+#include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,10 @@ SparseFile randomFile(TGenre genre, std::int64_t from, std::int64_t to, std::uin
     return f;
 }
 
-std::int64_t baseFor(TGenre genre) { return genre == gnCharacter ? 51901436 : 4096; }
+std::int64_t baseFor(TGenre genre)
+{
+    return genre == gnCharacter ? 51901436 : 4096;
+}
 
 TEST_F(DecoderTest, CompleteRandomRecordsMatchTheReference)
 {
@@ -85,7 +89,8 @@ TEST_F(DecoderTest, CompleteRandomRecordsMatchTheReference)
 
 TEST_F(DecoderTest, BattleSceneEqualsItsTileAndCellPasses)
 {
-    for (const std::int64_t cut : {std::int64_t{BattleRecordSize}, std::int64_t{70000}, std::int64_t{BattlePaletteOffset + 300}}) {
+    for (const std::int64_t cut :
+         {std::int64_t{BattleRecordSize}, std::int64_t{70000}, std::int64_t{BattlePaletteOffset + 300}}) {
         const std::int64_t base = 8192;
         const SparseFile f = randomFile(gnBattleScene, 0, base + cut, std::uint32_t(cut));
         f.save(path);
@@ -100,7 +105,10 @@ struct Cut {
     const char *what;
 };
 
-void PrintTo(const Cut &cut, std::ostream *os) { *os << "genre " << cut.genre << ", " << cut.what; }
+void PrintTo(const Cut &cut, std::ostream *os)
+{
+    *os << "genre " << cut.genre << ", " << cut.what;
+}
 
 class TruncatedTest : public DecoderTest, public ::testing::WithParamInterface<Cut> {};
 
@@ -118,20 +126,18 @@ TEST_P(TruncatedTest, KeepsFullSizeAndRepeatsTheLastLineRead)
 
 INSTANTIATE_TEST_SUITE_P(
     Cuts, TruncatedTest,
-    ::testing::Values(Cut{gnBromide, 0, "at base"}, Cut{gnBromide, 1, "in the first row"},
-                      Cut{gnBromide, BromideLineSize * 5, "at a row end"},
-                      Cut{gnBromide, BromideLineSize * 5 + 77, "inside a row"},
-                      Cut{gnBromide, BromideRecordSize - 1, "one byte short"}, Cut{gnBromide, -300, "base past the end"},
-                      Cut{gnBattleScene, 0, "at base"}, Cut{gnBattleScene, TileSize * 9, "at a tile line end"},
-                      Cut{gnBattleScene, TileSize * 100 + 3, "inside a tile line"},
-                      Cut{gnBattleScene, BattleTilesSize, "before the gap"},
-                      Cut{gnBattleScene, BattleTilesSize + 2, "in the gap"},
-                      Cut{gnBattleScene, BattlePaletteOffset + 101, "inside the palette"},
-                      Cut{gnBattleScene, BattleRecordSize - 1, "one byte short"}, Cut{gnBattleScene, -1, "base past the end"},
-                      Cut{gnCharacter, 0, "at base"}, Cut{gnCharacter, FaceLineSize * 7, "at a row end"},
-                      Cut{gnCharacter, FaceLineSize * 7 + 5, "inside a row"},
-                      Cut{gnCharacter, FaceRecordSize - 1, "one byte short"},
-                      Cut{gnCharacter, -51901436 + FacePaletteOffset + 200, "inside the face palette"}),
+    ::testing::Values(
+        Cut{gnBromide, 0, "at base"}, Cut{gnBromide, 1, "in the first row"},
+        Cut{gnBromide, BromideLineSize * 5, "at a row end"}, Cut{gnBromide, BromideLineSize * 5 + 77, "inside a row"},
+        Cut{gnBromide, BromideRecordSize - 1, "one byte short"}, Cut{gnBromide, -300, "base past the end"},
+        Cut{gnBattleScene, 0, "at base"}, Cut{gnBattleScene, TileSize * 9, "at a tile line end"},
+        Cut{gnBattleScene, TileSize * 100 + 3, "inside a tile line"},
+        Cut{gnBattleScene, BattleTilesSize, "before the gap"}, Cut{gnBattleScene, BattleTilesSize + 2, "in the gap"},
+        Cut{gnBattleScene, BattlePaletteOffset + 101, "inside the palette"},
+        Cut{gnBattleScene, BattleRecordSize - 1, "one byte short"}, Cut{gnBattleScene, -1, "base past the end"},
+        Cut{gnCharacter, 0, "at base"}, Cut{gnCharacter, FaceLineSize * 7, "at a row end"},
+        Cut{gnCharacter, FaceLineSize * 7 + 5, "inside a row"}, Cut{gnCharacter, FaceRecordSize - 1, "one byte short"},
+        Cut{gnCharacter, -51901436 + FacePaletteOffset + 200, "inside the face palette"}),
     [](const auto &info) { return testName(std::to_string(info.param.genre) + "_" + info.param.what); });
 
 TEST_F(DecoderTest, RowsAfterTheEndRepeatTheLastRowRead)
@@ -169,12 +175,23 @@ struct Sample {
 TEST_F(DecoderTest, SampleOffsetsLandOnTheirPixels)
 {
     const Sample samples[] = {
-        {gnBromide, 0, 0, 0},         {gnBromide, 638, 319, 0},     {gnBromide, 640, 0, 1},
-        {gnBromide, 286078, 319, 446}, {gnBattleScene, 0, 0, 0},     {gnBattleScene, 7, 7, 0},
-        {gnBattleScene, 8, 0, 1},      {gnBattleScene, 64, 8, 0},    {gnBattleScene, 128, 0, 8},
-        {gnBattleScene, 192, 8, 8},    {gnBattleScene, 256, 16, 0},  {gnBattleScene, 5120, 0, 16},
-        {gnBattleScene, 71679, 319, 223}, {gnCharacter, 0, 0, 0},   {gnCharacter, 47, 47, 0},
-        {gnCharacter, 48, 0, 1},       {gnCharacter, 2303, 47, 47},
+        {gnBromide, 0, 0, 0},
+        {gnBromide, 638, 319, 0},
+        {gnBromide, 640, 0, 1},
+        {gnBromide, 286078, 319, 446},
+        {gnBattleScene, 0, 0, 0},
+        {gnBattleScene, 7, 7, 0},
+        {gnBattleScene, 8, 0, 1},
+        {gnBattleScene, 64, 8, 0},
+        {gnBattleScene, 128, 0, 8},
+        {gnBattleScene, 192, 8, 8},
+        {gnBattleScene, 256, 16, 0},
+        {gnBattleScene, 5120, 0, 16},
+        {gnBattleScene, 71679, 319, 223},
+        {gnCharacter, 0, 0, 0},
+        {gnCharacter, 47, 47, 0},
+        {gnCharacter, 48, 0, 1},
+        {gnCharacter, 2303, 47, 47},
     };
     for (const auto &s : samples) {
         const std::int64_t base = baseFor(s.genre);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Disc images as data files: the probe, the lookup of "2", and the stream
 // reading "<image>/2" exactly as it reads a plain data file.
 #include "picture/discimage.h"
@@ -35,7 +36,10 @@ std::string openError(const std::string &path)
     return "opened";
 }
 
-std::string openErrorText(const std::string &path) { return "ﾌｧｲﾙ " + path + " は開けません"; }
+std::string openErrorText(const std::string &path)
+{
+    return "ﾌｧｲﾙ " + path + " は開けません";
+}
 
 // The images of one small data file, made once for all the tests here.
 struct SharedImages {
@@ -124,11 +128,11 @@ struct EdgeRead {
 };
 const EdgeRead EdgeReads[] = {
     {0, 10, 10},
-    {Sector - 8, 20, 20},                         // across a sector boundary
-    {16 * Sector - 5, 3 * Sector, 3 * Sector},    // across the end of one fetch
-    {ContentSize - 5, 10, 5},                     // the end of "2" inside its last sector
+    {Sector - 8, 20, 20},                       // across a sector boundary
+    {16 * Sector - 5, 3 * Sector, 3 * Sector},  // across the end of one fetch
+    {ContentSize - 5, 10, 5},                   // the end of "2" inside its last sector
     {ContentSize, 4, 0},
-    {ContentSize + 3000, 4, 0},                   // where the image holds other sectors
+    {ContentSize + 3000, 4, 0},  // where the image holds other sectors
     {std::int64_t(1) << 31, 4, 0},
     {-1, 4, 0},
 };
@@ -171,7 +175,8 @@ TEST_F(DiscImages, WhatIsNoDiscImageIsNeitherProbedNorOpened)
     fs::create_directory(here / "folder.iso");
     // A cue sheet whose .bin is not beside it.
     fs::copy_file(image("mode 1 image.cue"), here / "lonely.cue");
-    for (const char *name : {"noise.iso", "noise.cue", "empty.bin", "fifo.iso", "folder.iso", "lonely.cue", "missing.iso"}) {
+    for (const char *name :
+         {"noise.iso", "noise.cue", "empty.bin", "fifo.iso", "folder.iso", "lonely.cue", "missing.iso"}) {
         const std::string path = here / name;
         EXPECT_FALSE(probeDiscImage(path)) << name;
         EXPECT_FALSE(dataFileExists(path + "/2")) << name;
@@ -284,7 +289,7 @@ TEST(DataFilePaths, APlainFileIsADataFileAndNoImage)
     EXPECT_FALSE(dataFileExists(dir / "2/2"));
     EXPECT_FALSE(dataFileExists(dir.path()));
     EXPECT_EQ(imageOfDataPath(dir / "2/2"), dir / "2");
-    EXPECT_EQ(imageOfDataPath(dir / "2"), std::nullopt);         // its folder is no file
+    EXPECT_EQ(imageOfDataPath(dir / "2"), std::nullopt);    // its folder is no file
     EXPECT_EQ(imageOfDataPath(dir / "2/3"), std::nullopt);  // names no "2"
     EXPECT_EQ(openError(dir / "2/2"), openErrorText(dir / "2/2"));
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The read-only file stream: reads at the edges of a file, and open failures.
 #include "picture/datafile.h"
 #include "picture/errors.h"
@@ -126,7 +127,10 @@ struct TroubleCase {
     std::int32_t delivered;
     int error;
 };
-void PrintTo(const TroubleCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const TroubleCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class TroubledReads : public FileStreamTest, public ::testing::WithParamInterface<TroubleCase> {};
 
@@ -147,14 +151,13 @@ TEST_P(TroubledReads, DeliverWhatTheyCouldAndRememberTheError)
     EXPECT_EQ(s.readError(), c.error);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Reads, TroubledReads,
-    ::testing::Values(TroubleCase{"OneByteAtATime", {1, 0, 0, EIO}, 9, 0},
-                      TroubleCase{"ThreeBytesAtATime", {3, 0, 0, EIO}, 9, 0},
-                      TroubleCase{"FailsPartWay", {4, 5, 8, EIO}, 4, EIO},
-                      TroubleCase{"FailsAtOnce", {64, 1, 2, ENXIO}, 0, ENXIO},
-                      TroubleCase{"FailsPastTheEnd", {64, 11, 20, EIO}, 9, 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Reads, TroubledReads,
+                         ::testing::Values(TroubleCase{"OneByteAtATime", {1, 0, 0, EIO}, 9, 0},
+                                           TroubleCase{"ThreeBytesAtATime", {3, 0, 0, EIO}, 9, 0},
+                                           TroubleCase{"FailsPartWay", {4, 5, 8, EIO}, 4, EIO},
+                                           TroubleCase{"FailsAtOnce", {64, 1, 2, ENXIO}, 0, ENXIO},
+                                           TroubleCase{"FailsPastTheEnd", {64, 11, 20, EIO}, 9, 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(FileStreamTest, DataStreamScopeClosesOnEveryWayOut)
 {

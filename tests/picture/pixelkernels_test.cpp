@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion kernels of every instruction set against the one-pixel
 // conversions, and the display copy of a picture.
 #include "picture/colour.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Qt application object of a test program: it lives for the whole run, as
 // in the program, and goes before exit while the platform it stands on is
 // still there. Closing one test's window must not end the others' event handling.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tests' own reader of 16-bit BI_RGB BMP files, apart from the writer.
 #pragma once
 
@@ -10,8 +11,14 @@
 
 namespace quillamet::test {
 
-inline std::uint16_t le16(const std::vector<std::uint8_t> &b, std::size_t at) { return std::uint16_t(b[at] | b[at + 1] << 8); }
-inline std::uint32_t le32(const std::vector<std::uint8_t> &b, std::size_t at) { return le16(b, at) | std::uint32_t(le16(b, at + 2)) << 16; }
+inline std::uint16_t le16(const std::vector<std::uint8_t> &b, std::size_t at)
+{
+    return std::uint16_t(b[at] | b[at + 1] << 8);
+}
+inline std::uint32_t le32(const std::vector<std::uint8_t> &b, std::size_t at)
+{
+    return le16(b, at) | std::uint32_t(le16(b, at + 2)) << 16;
+}
 
 // A 16-bit BI_RGB BMP as read by the tests, independently of the writer.
 struct Bmp {
@@ -22,7 +29,10 @@ struct Bmp {
 
     std::size_t stride() const { return std::size_t((width * 16 + 31) / 32 * 4); }
     // y = 0 is the top row; the file stores the bottom row first.
-    std::size_t offsetOf(int x, int y) const { return offBits + std::size_t(height - 1 - y) * stride() + 2 * std::size_t(x); }
+    std::size_t offsetOf(int x, int y) const
+    {
+        return offBits + std::size_t(height - 1 - y) * stride() + 2 * std::size_t(x);
+    }
     std::uint16_t pixel(int x, int y) const { return le16(bytes, offsetOf(x, y)); }
 };
 

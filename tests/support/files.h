@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files for the tests: whole-file reads and writes, a snapshot of a folder to
 // show that a failed save changed nothing, data files built byte by byte, and
 // random bytes that repeat for a seed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test helpers: a folder holding a data file "2", written as the disc image
 // kinds that Quillamet reads, once per test program.
 #pragma once
@@ -17,8 +18,8 @@ struct ImageKind {
     const char *file;  // in the images' folder
 };
 inline const ImageKind ImageKinds[] = {
-    {"Iso", "standard names.iso"}, {"IsoNoPeriod", "no period.iso"}, {"IsoBare", "bare names.iso"},
-    {"CueMode1", "mode 1 image.cue"}, {"CueMode2", "mode 2 image.cue"},  {"BinMode1", "mode 1 image.bin"},
+    {"Iso", "standard names.iso"},    {"IsoNoPeriod", "no period.iso"}, {"IsoBare", "bare names.iso"},
+    {"CueMode1", "mode 1 image.cue"}, {"CueMode2", "mode 2 image.cue"}, {"BinMode1", "mode 1 image.bin"},
 };
 
 // Writes the folder's tree (made by the caller, e.g. with the data file "2")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test names from readable descriptions: every character that GoogleTest does
 // not accept in a name becomes '_'.
 #pragma once

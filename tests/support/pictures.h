@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures in the tests: a surface's pixels, a white surface, and whether a
 // picture holds what the disc generator drew.
 #pragma once
@@ -41,18 +42,18 @@ constexpr std::uint16_t expectedPixel(std::uint16_t word)
 // Whether actual(x, y) gives, for every pixel of the generator's picture, the
 // pixel its colour word must become; names the first that does not.
 template <class Actual>
-testing::AssertionResult holdsGeneratedPicture(TGenre genre, int number, int width, int height,
-                                               Actual actual)
+testing::AssertionResult holdsGeneratedPicture(TGenre genre, int number, int width, int height, Actual actual)
 {
     const discgen::Picture p = discgen::makePicture(genre, number);
     if (width != p.width || height != p.height)
-        return testing::AssertionFailure() << width << " x " << height << " instead of " << p.width << " x " << p.height;
+        return testing::AssertionFailure()
+               << width << " x " << height << " instead of " << p.width << " x " << p.height;
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x) {
             const unsigned want = expectedPixel(p.words[std::size_t(y * p.width + x)]), got = actual(x, y);
             if (got != want)
-                return testing::AssertionFailure() << std::hex << "pixel " << got << " instead of " << want
-                                                   << std::dec << " at " << x << "," << y;
+                return testing::AssertionFailure()
+                       << std::hex << "pixel " << got << " instead of " << want << std::dec << " at " << x << "," << y;
         }
     return testing::AssertionSuccess();
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tests' reader of PNG files, on libspng's decoder: the header as stored
 // and the pixels as 8-bit red, green and blue, top row first.
 #pragma once

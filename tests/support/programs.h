@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test helpers: a program of ours run as a user runs it, through the shell,
 // with what it wrote to stdout and stderr.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reference decoders for the tests and the fuzz target, written straight from
 // the record layouts: one read per row or tile line into a reused buffer that
 // starts zeroed, then pixel by pixel; for battle scenes also the tile and cell
@@ -98,7 +99,8 @@ Pixels battleByStages(const File &f, std::int64_t base)
             tiles.ScanLine(r)[c] = palette[lines[r][c]];
     for (int i = 0, e = 0; i < 560; ++i)
         for (int j = 0; j < 2; ++j, ++e)
-            cells.Canvas().CopyRect(TRect{8 * j, 8 * i, 8 * j + 8, 8 * i + 8}, tiles.Canvas(), TRect{0, 8 * e, 8, 8 * e + 8});
+            cells.Canvas().CopyRect(TRect{8 * j, 8 * i, 8 * j + 8, 8 * i + 8}, tiles.Canvas(),
+                                    TRect{0, 8 * e, 8, 8 * e + 8});
     for (int i = 0, n = 0; i < 14; ++i)
         for (int j = 0; j < 20; ++j, ++n)
             picture.Canvas().CopyRect(TRect{16 * j, 16 * i, 16 * j + 16, 16 * i + 16}, cells.Canvas(),

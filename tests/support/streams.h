@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A data file stream whose reads misbehave as a bad disc's do: each system
 // read delivers at most a few bytes, or fails with an error number for the
 // bytes of a range of the file.
@@ -16,7 +17,7 @@ namespace quillamet::test {
 
 struct ReadTrouble {
     std::size_t chunk = std::numeric_limits<std::size_t>::max();  // most bytes one system read delivers
-    std::int64_t failFrom = 0, failTo = 0;                          // reads of [failFrom, failTo) fail
+    std::int64_t failFrom = 0, failTo = 0;                        // reads of [failFrom, failTo) fail
     int error = EIO;
 };
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A temporary folder for one test, removed with all it holds afterwards, also
 // where the test took its permissions away.
 #pragma once

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every picture of the synthetic disc decodes to the picture it was drawn as.
-#include "picture/colour.h"
 #include "picture/catalogue.h"
+#include "picture/colour.h"
 #include "picture/decode.h"
 #include "picture/filestream.h"
-#include "tools/discgen/discgen.h"
 #include "tests/support/files.h"
 #include "tests/support/tempdir.h"
+#include "tools/discgen/discgen.h"
 
 #include <gtest/gtest.h>
 

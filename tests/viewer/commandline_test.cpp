@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer's command line: help, wrong command lines, and a SOURCE that is
 // taken as given but reported on stderr when it cannot stand for the disc.
 #include "viewer/commandline.h"
@@ -20,7 +21,10 @@ struct LineCase {
     const char *err;  // what standard error begins with, after "Quillamet: "; "" for nothing
 };
 
-void PrintTo(const LineCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const LineCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class CommandLineTest : public ::testing::TestWithParam<LineCase> {};
 
@@ -48,18 +52,21 @@ TEST_P(CommandLineTest, IsReadSo)
     EXPECT_EQ(command.out.startsWith("使い方: Quillamet [SOURCE]\n"), command.exitCode == 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, CommandLineTest, ::testing::Values(
-    LineCase{"None", {}, std::nullopt, std::nullopt, ""},
-    LineCase{"Folder", {"@"}, std::nullopt, "@", ""},
-    LineCase{"AfterDoubleDash", {"--", "-@"}, std::nullopt, "-@", "-@ はありません."},
-    LineCase{"Missing", {"@/game.cue"}, std::nullopt, "@/game.cue", "@/game.cue はありません.\n"},
-    LineCase{"NotAnImage", {"@/notes.iso"}, std::nullopt, "@/notes.iso",
-             "@/notes.iso は読めるディスクイメージでもフォルダでもありません.\n"},
-    LineCase{"Help", {"@", "--help"}, 0, std::nullopt, ""},
-    LineCase{"ShortHelp", {"-h"}, 0, std::nullopt, ""},
-    LineCase{"UnknownOption", {"--verbose", "@"}, 2, std::nullopt, "オプション '--verbose' はありません."},
-    LineCase{"TwoSources", {"@", "@"}, 2, std::nullopt, "SOURCE は一つだけ指定してください."},
-    LineCase{"EmptySource", {""}, 2, std::nullopt, "SOURCE に空のパスは使えません."}),
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CommandLineTest,
+    ::testing::Values(
+        LineCase{"None", {}, std::nullopt, std::nullopt, ""}, LineCase{"Folder", {"@"}, std::nullopt, "@", ""},
+        LineCase{"AfterDoubleDash", {"--", "-@"}, std::nullopt, "-@", "-@ はありません."},
+        LineCase{"Missing", {"@/game.cue"}, std::nullopt, "@/game.cue", "@/game.cue はありません.\n"},
+        LineCase{"NotAnImage",
+                 {"@/notes.iso"},
+                 std::nullopt,
+                 "@/notes.iso",
+                 "@/notes.iso は読めるディスクイメージでもフォルダでもありません.\n"},
+        LineCase{"Help", {"@", "--help"}, 0, std::nullopt, ""}, LineCase{"ShortHelp", {"-h"}, 0, std::nullopt, ""},
+        LineCase{"UnknownOption", {"--verbose", "@"}, 2, std::nullopt, "オプション '--verbose' はありません."},
+        LineCase{"TwoSources", {"@", "@"}, 2, std::nullopt, "SOURCE は一つだけ指定してください."},
+        LineCase{"EmptySource", {""}, 2, std::nullopt, "SOURCE に空のパスは使えません."}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewing state as the user changes it: the panel modes and the data
 // availability through every kind of event, stepping with wrap-around, each
 // genre's own position, the counter, the About panel and leaving.
@@ -66,37 +67,36 @@ using M = PanelMode;
 using D = DataAvailable;
 INSTANTIATE_TEST_SUITE_P(
     Table, TransitionTest,
-    ::testing::Values(
-        Transition{From::SplashNoData, Event::ProbeFinds, M::Picture, D::Yes, true},
-        Transition{From::SplashNoData, Event::ProbeFails, M::Splash, D::No, false},
-        Transition{From::SplashNoData, Event::About, M::About, D::No, false},
-        Transition{From::SplashNoData, Event::Next, M::Splash, D::No, false},
-        Transition{From::PictureWithData, Event::ProbeFinds, M::Picture, D::Yes, true},
-        Transition{From::PictureWithData, Event::ProbeFails, M::Picture, D::No, false},
-        Transition{From::PictureWithData, Event::About, M::About, D::Yes, false},
-        Transition{From::PictureWithData, Event::Next, M::Picture, D::Yes, true},
-        Transition{From::PictureWithData, Event::Previous, M::Picture, D::Yes, true},
-        Transition{From::PictureWithData, Event::Genre, M::Picture, D::Yes, true},
-        Transition{From::PictureNoData, Event::ProbeFinds, M::Picture, D::Yes, true},
-        Transition{From::PictureNoData, Event::About, M::About, D::No, false},
-        Transition{From::PictureNoData, Event::Previous, M::Picture, D::No, false},
-        Transition{From::AboutWithData, Event::ProbeFinds, M::CreditOnly, D::Yes, true},
-        Transition{From::AboutWithData, Event::ProbeFails, M::About, D::No, false},
-        Transition{From::AboutWithData, Event::OK, M::Picture, D::Yes, false},
-        Transition{From::AboutWithData, Event::About, M::About, D::Yes, false},
-        Transition{From::AboutWithData, Event::Next, M::About, D::Yes, true},
-        Transition{From::AboutWithData, Event::Genre, M::About, D::Yes, true},
-        Transition{From::AboutNoData, Event::ProbeFinds, M::CreditOnly, D::Yes, true},
-        Transition{From::AboutNoData, Event::ProbeFails, M::About, D::No, false},
-        Transition{From::AboutNoData, Event::OK, M::Picture, D::No, false},
-        Transition{From::CreditWithData, Event::ProbeFinds, M::CreditOnly, D::Yes, true},
-        Transition{From::CreditWithData, Event::ProbeFails, M::CreditOnly, D::No, false},
-        Transition{From::CreditWithData, Event::OK, M::Picture, D::Yes, false},
-        Transition{From::CreditWithData, Event::About, M::About, D::Yes, false},
-        Transition{From::CreditWithData, Event::Previous, M::CreditOnly, D::Yes, true},
-        Transition{From::CreditNoData, Event::ProbeFinds, M::CreditOnly, D::Yes, true},
-        Transition{From::CreditNoData, Event::OK, M::Picture, D::No, false},
-        Transition{From::CreditNoData, Event::About, M::About, D::No, false}));
+    ::testing::Values(Transition{From::SplashNoData, Event::ProbeFinds, M::Picture, D::Yes, true},
+                      Transition{From::SplashNoData, Event::ProbeFails, M::Splash, D::No, false},
+                      Transition{From::SplashNoData, Event::About, M::About, D::No, false},
+                      Transition{From::SplashNoData, Event::Next, M::Splash, D::No, false},
+                      Transition{From::PictureWithData, Event::ProbeFinds, M::Picture, D::Yes, true},
+                      Transition{From::PictureWithData, Event::ProbeFails, M::Picture, D::No, false},
+                      Transition{From::PictureWithData, Event::About, M::About, D::Yes, false},
+                      Transition{From::PictureWithData, Event::Next, M::Picture, D::Yes, true},
+                      Transition{From::PictureWithData, Event::Previous, M::Picture, D::Yes, true},
+                      Transition{From::PictureWithData, Event::Genre, M::Picture, D::Yes, true},
+                      Transition{From::PictureNoData, Event::ProbeFinds, M::Picture, D::Yes, true},
+                      Transition{From::PictureNoData, Event::About, M::About, D::No, false},
+                      Transition{From::PictureNoData, Event::Previous, M::Picture, D::No, false},
+                      Transition{From::AboutWithData, Event::ProbeFinds, M::CreditOnly, D::Yes, true},
+                      Transition{From::AboutWithData, Event::ProbeFails, M::About, D::No, false},
+                      Transition{From::AboutWithData, Event::OK, M::Picture, D::Yes, false},
+                      Transition{From::AboutWithData, Event::About, M::About, D::Yes, false},
+                      Transition{From::AboutWithData, Event::Next, M::About, D::Yes, true},
+                      Transition{From::AboutWithData, Event::Genre, M::About, D::Yes, true},
+                      Transition{From::AboutNoData, Event::ProbeFinds, M::CreditOnly, D::Yes, true},
+                      Transition{From::AboutNoData, Event::ProbeFails, M::About, D::No, false},
+                      Transition{From::AboutNoData, Event::OK, M::Picture, D::No, false},
+                      Transition{From::CreditWithData, Event::ProbeFinds, M::CreditOnly, D::Yes, true},
+                      Transition{From::CreditWithData, Event::ProbeFails, M::CreditOnly, D::No, false},
+                      Transition{From::CreditWithData, Event::OK, M::Picture, D::Yes, false},
+                      Transition{From::CreditWithData, Event::About, M::About, D::Yes, false},
+                      Transition{From::CreditWithData, Event::Previous, M::CreditOnly, D::Yes, true},
+                      Transition{From::CreditNoData, Event::ProbeFinds, M::CreditOnly, D::Yes, true},
+                      Transition{From::CreditNoData, Event::OK, M::Picture, D::No, false},
+                      Transition{From::CreditNoData, Event::About, M::About, D::No, false}));
 
 class ControllerTest : public ViewerTest {
 protected:
@@ -116,7 +116,10 @@ struct Genre {
     const char *first;
 };
 
-void PrintTo(const Genre &g, std::ostream *os) { *os << "genre " << g.genre; }
+void PrintTo(const Genre &g, std::ostream *os)
+{
+    *os << "genre " << g.genre;
+}
 
 class GenreTest : public ControllerTest, public ::testing::WithParamInterface<Genre> {
 protected:

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The desktop entry as desktop environments read it: valid, and opening the
 # disc image kinds it names, each a type that the shared MIME database (the
 # system's, with ours beside it) knows and gives to the file names users have.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drive list on the offscreen platform: the entries and their glyphs, the
 // volume chosen at start, one OnChange per pick whichever way the user picks
 // (also the entry already selected), and refreshing that keeps the selection.
@@ -94,7 +95,10 @@ struct StartCase {
     const char *expected;  // the root chosen, relative likewise; "/" for the root volume
 };
 
-void PrintTo(const StartCase &c, std::ostream *os) { *os << '"' << c.dir << "\" -> \"" << c.expected << '"'; }
+void PrintTo(const StartCase &c, std::ostream *os)
+{
+    *os << '"' << c.dir << "\" -> \"" << c.expected << '"';
+}
 
 class StartOn : public DriveList, public ::testing::WithParamInterface<StartCase> {};
 
@@ -117,16 +121,14 @@ TEST_P(StartOn, SelectsTheDeepestVolumeThatHoldsTheFolder)
     EXPECT_TRUE(combo->currentText().startsWith(expected + " [")) << combo->currentText().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, StartOn, ::testing::Values(
-    StartCase{"/disc", "/disc"},
-    StartCase{"/disc/other", "/disc"},
-    StartCase{"/disc/sub", "/disc/sub"},
-    StartCase{"/disc/sub/deep", "/disc/sub"},
-    StartCase{"/discsub", "/discsub"},
-    StartCase{"/outside", "/"},
-    StartCase{"/outside/link", "/disc/sub"},  // through a link: where the folder really is
-    StartCase{"/disc/sub/../other/", "/disc"},
-    StartCase{"/disc/gone/away", "/disc"}));  // a folder that does not exist
+INSTANTIATE_TEST_SUITE_P(
+    Folders, StartOn,
+    ::testing::Values(StartCase{"/disc", "/disc"}, StartCase{"/disc/other", "/disc"},
+                      StartCase{"/disc/sub", "/disc/sub"}, StartCase{"/disc/sub/deep", "/disc/sub"},
+                      StartCase{"/discsub", "/discsub"}, StartCase{"/outside", "/"},
+                      StartCase{"/outside/link", "/disc/sub"},  // through a link: where the folder really is
+                      StartCase{"/disc/sub/../other/", "/disc"},
+                      StartCase{"/disc/gone/away", "/disc"}));  // a folder that does not exist
 
 TEST_F(DriveList, StartOnNoVolumeSelectsNothingAndStillReportsOnce)
 {

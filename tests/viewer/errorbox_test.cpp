@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The standard error box: its text and caption, the box itself, and that an
 // error escaping any handler reaches it and the program goes on.
 #include "tests/viewer/viewertest.h"
@@ -18,7 +19,10 @@ struct TextCase {
     const char *text;
 };
 
-void PrintTo(const TextCase &c, std::ostream *os) { *os << '"' << c.message << '"'; }
+void PrintTo(const TextCase &c, std::ostream *os)
+{
+    *os << '"' << c.message << '"';
+}
 
 class ErrorTextTest : public ::testing::TestWithParam<TextCase> {};
 
@@ -45,7 +49,10 @@ struct TitleCase {
     const char *title;
 };
 
-void PrintTo(const TitleCase &c, std::ostream *os) { *os << '"' << c.programFile << '"'; }
+void PrintTo(const TitleCase &c, std::ostream *os)
+{
+    *os << '"' << c.programFile << '"';
+}
 
 class TitleTest : public ::testing::TestWithParam<TitleCase> {};
 
@@ -54,12 +61,16 @@ TEST_P(TitleTest, TitleIsTheProgramFileNameCutAtItsFirstDotInLowerCaseAfterTheFi
     EXPECT_EQ(applicationTitle(QString::fromUtf8(GetParam().programFile)), QString::fromUtf8(GetParam().title));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ProgramFiles, TitleTest,
-    ::testing::Values(TitleCase{"/usr/bin/Quillamet", "Quillamet"}, TitleCase{"/opt/q/QUILLAMET.EXE", "Quillamet"},
-                      TitleCase{"Quillamet", "Quillamet"}, TitleCase{"/home/a.b/prog", "prog"},
-                      TitleCase{"/x/quillamet.tar.gz", "quillamet"}, TitleCase{"/x/\xC3\x89" "COLE", "\xC3\x89" "cole"},
-                      TitleCase{"/x/.hidden", ""}));
+INSTANTIATE_TEST_SUITE_P(ProgramFiles, TitleTest,
+                         ::testing::Values(TitleCase{"/usr/bin/Quillamet", "Quillamet"},
+                                           TitleCase{"/opt/q/QUILLAMET.EXE", "Quillamet"},
+                                           TitleCase{"Quillamet", "Quillamet"}, TitleCase{"/home/a.b/prog", "prog"},
+                                           TitleCase{"/x/quillamet.tar.gz", "quillamet"},
+                                           TitleCase{"/x/\xC3\x89"
+                                                     "COLE",
+                                                     "\xC3\x89"
+                                                     "cole"},
+                                           TitleCase{"/x/.hidden", ""}));
 
 // Runs f while the first message box that comes up is read and closed with OK.
 struct SeenBox {
@@ -90,7 +101,9 @@ SeenBox readBoxDuring(F &&f)
 
 TEST(StandardErrorBox, ShowsTheErrorIconAndOKAloneModalToTheWholeProgram)
 {
-    const SeenBox seen = readBoxDuring([] { showStandardErrorBox(nullptr, {QStringLiteral("Cap"), QStringLiteral("Text.")}); });
+    const SeenBox seen = readBoxDuring([] {
+        showStandardErrorBox(nullptr, {QStringLiteral("Cap"), QStringLiteral("Text.")});
+    });
     EXPECT_EQ(seen.caption, QStringLiteral("Cap"));
     EXPECT_EQ(seen.text, QStringLiteral("Text."));
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
@@ -124,7 +137,8 @@ TEST_P(EscapedErrorTest, ErrorOfAHandlerReachesTheBoxAndTheProgramGoesOn)
     // This test program's file is viewer_tests.
     EXPECT_EQ(reports[0].caption, QStringLiteral("viewer_tests"));
     const QString path = QString::fromStdString(dataPathOf(disc));
-    EXPECT_EQ(reports[0].text, QStringLiteral("ﾌｧｲﾙ %s は開けません").replace(QStringLiteral("%s"), path) + QLatin1Char('.'));
+    EXPECT_EQ(reports[0].text,
+              QStringLiteral("ﾌｧｲﾙ %s は開けません").replace(QStringLiteral("%s"), path) + QLatin1Char('.'));
 
     putDisc(disc);
     form().Image1->Bitmap() = TBitmap();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's keys, pressed as the window system delivers them, to whatever
 // control has the focus: Right, PageDown, Left and PageUp step in every panel
 // mode exactly while ">" and "<" are enabled; Up and Down stay the drive
@@ -38,17 +39,16 @@ struct State {
     bool savable;  // a picture has been drawn and Image1 is visible
 };
 
-void PrintTo(const State &s, std::ostream *os) { *os << s.name; }
+void PrintTo(const State &s, std::ostream *os)
+{
+    *os << s.name;
+}
 
 const State states[] = {
-    {From::SplashNoData, "SplashNoData", false, false},
-    {From::SplashButtonsOnly, "SplashButtonsOnly", true, true},
-    {From::PictureWithData, "PictureWithData", true, true},
-    {From::PictureAfterPick, "PictureAfterPick", true, true},
-    {From::PictureNoData, "PictureNoData", false, true},
-    {From::AboutWithData, "AboutWithData", true, false},
-    {From::AboutNoData, "AboutNoData", false, false},
-    {From::CreditWithData, "CreditWithData", true, false},
+    {From::SplashNoData, "SplashNoData", false, false},     {From::SplashButtonsOnly, "SplashButtonsOnly", true, true},
+    {From::PictureWithData, "PictureWithData", true, true}, {From::PictureAfterPick, "PictureAfterPick", true, true},
+    {From::PictureNoData, "PictureNoData", false, true},    {From::AboutWithData, "AboutWithData", true, false},
+    {From::AboutNoData, "AboutNoData", false, false},       {From::CreditWithData, "CreditWithData", true, false},
     {From::CreditNoData, "CreditNoData", false, false},
 };
 
@@ -73,7 +73,10 @@ struct StepKey {
     int step;
 };
 
-void PrintTo(const StepKey &k, std::ostream *os) { *os << k.name; }
+void PrintTo(const StepKey &k, std::ostream *os)
+{
+    *os << k.name;
+}
 
 const StepKey stepKeys[] = {
     {"Right", Qt::Key_Right, +1},
@@ -115,7 +118,8 @@ TEST_P(StepKeyTest, StepsFromWhereverTheFocusIsExactlyWhileTheButtonsAreEnabled)
     EXPECT_TRUE(reports.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(KeysInStates, StepKeyTest, ::testing::Combine(::testing::ValuesIn(stepKeys), ::testing::ValuesIn(states)),
+INSTANTIATE_TEST_SUITE_P(KeysInStates, StepKeyTest,
+                         ::testing::Combine(::testing::ValuesIn(stepKeys), ::testing::ValuesIn(states)),
                          [](const auto &info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
@@ -217,7 +221,10 @@ struct CopyCase {
     int width, height;
 };
 
-void PrintTo(const CopyCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const CopyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class CopyTest : public KeyTest, public ::testing::WithParamInterface<CopyCase> {};
 

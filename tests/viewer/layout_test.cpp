@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as the user sees it: its size and title bar, the controls'
 // places, fonts and menu, which item a double-click reaches, and where each
 // genre's picture lands in the frame.
-#include "tests/viewer/viewertest.h"
 #include "picture/layout.h"
+#include "tests/viewer/viewertest.h"
 
 #include <QActionGroup>
 #include <QBackingStore>
@@ -48,11 +49,14 @@ TEST_F(LayoutTest, WindowIsCentredOnItsScreenWhenFirstShown)
 struct Placement {
     const char *name;
     QWidget *(*control)(const TMainForm &);
-    QRect geometry;   // relative to the parent; an auto-sized label's size is its text's
+    QRect geometry;  // relative to the parent; an auto-sized label's size is its text's
     bool inPanel;
 };
 
-void PrintTo(const Placement &p, std::ostream *os) { *os << p.name; }
+void PrintTo(const Placement &p, std::ostream *os)
+{
+    *os << p.name;
+}
 
 class PlacementTest : public ViewerTest, public ::testing::WithParamInterface<Placement> {};
 
@@ -99,7 +103,8 @@ TEST_F(LayoutTest, LabelsFitTheirTextFromTheirTopLeftCorner)
     EXPECT_EQ(form.Label3->text(), QStringLiteral("Version 2.00"));
     EXPECT_FALSE(form.Label1->text().isEmpty());
     EXPECT_FALSE(form.Label1->text().contains(QLatin1Char('\n')));
-    for (const QWidget *label : std::initializer_list<const QWidget *>{form.Label1, form.Label2, form.Label3, form.Label4})
+    for (const QWidget *label :
+         std::initializer_list<const QWidget *>{form.Label1, form.Label2, form.Label3, form.Label4})
         EXPECT_LE(label->x() + label->width(), label->parentWidget()->width()) << label->objectName().toStdString();
 }
 
@@ -121,7 +126,8 @@ QImage drawnAlone(const TMainForm &form, const QString &text, Qt::Alignment alig
     QPainter painter(&band);
     painter.setFont(form.font());
     painter.setPen(form.palette().color(QPalette::WindowText));
-    const QRectF box = alignment & Qt::AlignRight ? QRectF(0, 0, at, BandRows) : QRectF(at, 0, band.width() - at, BandRows);
+    const QRectF box =
+        alignment & Qt::AlignRight ? QRectF(0, 0, at, BandRows) : QRectF(at, 0, band.width() - at, BandRows);
     painter.drawText(box, int(alignment | Qt::AlignTop | Qt::TextDontClip), text);
     return band;
 }
@@ -145,7 +151,10 @@ struct CounterCase {
     QAction *TMainForm::*genre;
 };
 
-void PrintTo(const CounterCase &c, std::ostream *os) { *os << c.text; }
+void PrintTo(const CounterCase &c, std::ostream *os)
+{
+    *os << c.text;
+}
 
 class CounterTest : public ViewerTest, public ::testing::WithParamInterface<CounterCase> {};
 
@@ -262,8 +271,8 @@ TEST_F(LayoutTest, MenuHasItsCaptionsAndRadioGroupAndNoShortcuts)
         EXPECT_TRUE(item->actionGroup()->isExclusive());
         EXPECT_EQ(item->actionGroup(), form.N1->actionGroup());
     }
-    for (QAction *item : {form.File1->menuAction(), form.Exit1, form.G1->menuAction(), form.N1, form.C1,
-                          form.C2, form.Help1->menuAction(), form.About1}) {
+    for (QAction *item : {form.File1->menuAction(), form.Exit1, form.G1->menuAction(), form.N1, form.C1, form.C2,
+                          form.Help1->menuAction(), form.About1}) {
         EXPECT_TRUE(item->shortcut().isEmpty()) << item->text().toStdString();
         EXPECT_FALSE(item->isSeparator());
     }
@@ -389,7 +398,10 @@ struct Landing {
     int left, top, width, height;
 };
 
-void PrintTo(const Landing &l, std::ostream *os) { *os << "genre " << l.genre; }
+void PrintTo(const Landing &l, std::ostream *os)
+{
+    *os << "genre " << l.genre;
+}
 
 // Where each genre's picture lands in Image1, by genre.
 const Landing landings[] = {{gnBromide, 0, 0, BromideWidth, BromideHeight},
@@ -407,8 +419,8 @@ int wrongPixels(const QImage &image, QPoint image1, const Landing &p, int number
     for (int y = 0; y < BromideHeight; ++y)
         for (int x = 0; x < BromideWidth; ++x) {
             const bool inside = x >= p.left && x < p.left + p.width && y >= p.top && y < p.top + p.height;
-            const QRgb expected
-                = inside ? screenColour(picture[std::size_t((y - p.top) * p.width + (x - p.left))]) : face;
+            const QRgb expected =
+                inside ? screenColour(picture[std::size_t((y - p.top) * p.width + (x - p.left))]) : face;
             if (image.pixel(image1.x() + x, image1.y() + y) != expected && ++wrong <= 5)
                 ADD_FAILURE() << "at " << x << ", " << y << " in Image1, genre " << p.genre << " number " << number;
         }

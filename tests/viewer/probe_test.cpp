@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The data-file probe of the drive list: at start-up and on every pick, what
 // counts as the data file, what it enables and redraws, and what stays when a
 // redraw fails after the file was found.
@@ -26,7 +27,8 @@ class ProbeTest : public ViewerTest {
 protected:
     QString openErrorText(int volume) const
     {
-        return QStringLiteral("ﾌｧｲﾙ %s は開けません").replace(QStringLiteral("%s"), QString::fromStdString(dataPathOf(volume)))
+        return QStringLiteral("ﾌｧｲﾙ %s は開けません")
+                   .replace(QStringLiteral("%s"), QString::fromStdString(dataPathOf(volume)))
                + QLatin1Char('.');
     }
 };

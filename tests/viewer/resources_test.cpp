@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's pictures as the program and the desktop find them: MAINICON a
 // 32 x 32 4-bit icon with a transparency mask, the five glyphs 16-colour
 // pictures, and the hicolor icon the same picture as MAINICON.
@@ -50,16 +51,16 @@ TEST_F(Pictures, MainIconIsA4BitIconWithAMask)
     ASSERT_GE(ico.size(), 22 + 40);
     const auto u16 = [&](int at) { return qFromLittleEndian<quint16>(ico.constData() + at); };
     const auto u32 = [&](int at) { return qFromLittleEndian<quint32>(ico.constData() + at); };
-    EXPECT_EQ(u16(2), 1);   // an icon
-    EXPECT_EQ(u16(4), 1);   // one image
+    EXPECT_EQ(u16(2), 1);  // an icon
+    EXPECT_EQ(u16(4), 1);  // one image
     EXPECT_EQ(quint8(ico[6]), 32);
     EXPECT_EQ(quint8(ico[7]), 32);
     EXPECT_EQ(quint8(ico[8]), 16);  // colours
     const int image = int(u32(18));
     EXPECT_EQ(u32(14), quint32(ico.size() - image));
-    EXPECT_EQ(u32(image), 40u);          // BITMAPINFOHEADER
-    EXPECT_EQ(u32(image + 8), 64u);      // colour rows and mask rows
-    EXPECT_EQ(u16(image + 14), 4);       // bits per pixel
+    EXPECT_EQ(u32(image), 40u);      // BITMAPINFOHEADER
+    EXPECT_EQ(u32(image + 8), 64u);  // colour rows and mask rows
+    EXPECT_EQ(u16(image + 14), 4);   // bits per pixel
     // Header, 16 palette entries, 32 rows of 16 bytes, 32 mask rows of 4 bytes.
     EXPECT_EQ(ico.size() - image, 40 + 16 * 4 + 32 * 16 + 32 * 4);
 

@@ -1,16 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving the picture on show by a double-click on it, with the save dialog
 // answered by the test (viewertest.h): the bytes of the file, the name,
 // Cancel, and the failures, which show their message and lose nothing.
-#include "tests/viewer/viewertest.h"
 #include "picture/layout.h"
+#include "tests/viewer/viewertest.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QTest>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -69,7 +70,10 @@ protected:
     // The next dialog gives this answer (nothing: Cancel).
     void answer(std::optional<QString> name) { saveAnswer = std::move(name); }
     void doubleClickPicture() { doubleClickFrame(form(), {60, 400}); }
-    std::string target(const std::string &name) const { return (std::filesystem::path(out.path().toStdString()) / name).string(); }
+    std::string target(const std::string &name) const
+    {
+        return (std::filesystem::path(out.path().toStdString()) / name).string();
+    }
     QString targetQ(const std::string &name) const { return QString::fromStdString(target(name)); }
     bool outputFolderEmpty() const { return std::filesystem::is_empty(out.path().toStdString()); }
 
@@ -250,8 +254,10 @@ TEST(SaveDialog, DefaultExtensionOnlyForANameWithoutOne)
 {
     const TSaveDialog dialog(nullptr);
     const std::pair<const char *, const char *> cases[] = {
-        {"/a/picture", "/a/picture.bmp"}, {"/a.b/picture", "/a.b/picture.bmp"},
-        {"/a/picture.bmp", "/a/picture.bmp"}, {"/a/picture.txt", "/a/picture.txt"},
+        {"/a/picture", "/a/picture.bmp"},
+        {"/a.b/picture", "/a.b/picture.bmp"},
+        {"/a/picture.bmp", "/a/picture.bmp"},
+        {"/a/picture.txt", "/a/picture.txt"},
     };
     for (const auto &[typed, saved] : cases)
         EXPECT_EQ(dialog.withDefaultExt(QString::fromUtf8(typed)), QString::fromUtf8(saved));
@@ -351,7 +357,10 @@ struct FolderCase {
     Opens opens;
 };
 
-void PrintTo(const FolderCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const FolderCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class SaveFolderTest : public RealSaveDialog, public ::testing::WithParamInterface<FolderCase> {};
 
@@ -367,8 +376,9 @@ TEST_P(SaveFolderTest, OpensInTheCurrentDirectoryElsePicturesElseHome)
         writable << folders.pictures();
     QWidget owner;
     FolderDialog dialog(&owner, writable);
-    const QString expected = c.opens == Opens::Current ? folders.current()
-                             : c.opens == Opens::Pictures ? folders.pictures() : folders.home();
+    const QString expected = c.opens == Opens::Current    ? folders.current()
+                             : c.opens == Opens::Pictures ? folders.pictures()
+                                                          : folders.home();
     EXPECT_EQ(dialog.InitialDir(), expected);
     execute(dialog, [&](QFileDialog &d) {
         EXPECT_EQ(d.directory().absolutePath(), expected);
@@ -387,8 +397,8 @@ INSTANTIATE_TEST_SUITE_P(Folders, SaveFolderTest,
 TEST_F(RealSaveDialog, FolderTakesNewFilesOnlyWhenItIsOneThatMayBeWritten)
 {
     struct Probe : TSaveDialog {
-        using TSaveDialog::TSaveDialog;
         using TSaveDialog::canCreateFilesIn;
+        using TSaveDialog::TSaveDialog;
     };
     const Probe probe(nullptr);
     const QString file = dir.filePath(QStringLiteral("file"));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Disc sources in the window: the folder or image the program is started
 // with, and those dropped on the window, each an entry of its own in the
 // drive list that is selected and probed; picking away and back; drops that
@@ -111,7 +112,10 @@ struct NoDataCase {
     bool exists = true;  // false: the path is not there at all
 };
 
-void PrintTo(const NoDataCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const NoDataCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class NoDataSourceTest : public SourceTest, public ::testing::WithParamInterface<NoDataCase> {};
 
@@ -139,13 +143,13 @@ TEST_P(NoDataSourceTest, IsListedAndSelectedAndTheSplashStays)
     EXPECT_TRUE(reports.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, NoDataSourceTest, ::testing::Values(
-    NoDataCase{"EmptyFolder", Root::Empty, ""},
-    NoDataCase{"FolderNamed2", Root::Folder, ""},
-    NoDataCase{"FifoNamed2", Root::Fifo, ""},
-    NoDataCase{"MissingImage", Root::Empty, "game.cue", false},
-    NoDataCase{"NotAnImage", Root::Empty, "notes.iso"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sources, NoDataSourceTest,
+                         ::testing::Values(NoDataCase{"EmptyFolder", Root::Empty, ""},
+                                           NoDataCase{"FolderNamed2", Root::Folder, ""},
+                                           NoDataCase{"FifoNamed2", Root::Fifo, ""},
+                                           NoDataCase{"MissingImage", Root::Empty, "game.cue", false},
+                                           NoDataCase{"NotAnImage", Root::Empty, "notes.iso"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 class ImageSourceTest : public SourceTest, public ::testing::WithParamInterface<const char *> {
 protected:
@@ -262,12 +266,11 @@ TEST_F(SourceTest, ADropOfNoFolderOrImageIsRefusedAndChangesNothing)
     const int disc = addVolume(Root::Disc);
     start(disc);
     const QStringList before = entries();
-    const QList<QList<QUrl>> refused = {
-        {QUrl::fromLocalFile(text)},
-        {QUrl::fromLocalFile(folder + QStringLiteral("/gone.iso"))},
-        {QUrl(QStringLiteral("https://example.com/game.iso"))},
-        {QUrl::fromLocalFile(folder), QUrl::fromLocalFile(other)},
-        {}};
+    const QList<QList<QUrl>> refused = {{QUrl::fromLocalFile(text)},
+                                        {QUrl::fromLocalFile(folder + QStringLiteral("/gone.iso"))},
+                                        {QUrl(QStringLiteral("https://example.com/game.iso"))},
+                                        {QUrl::fromLocalFile(folder), QUrl::fromLocalFile(other)},
+                                        {}};
     for (const QList<QUrl> &urls : refused)
         EXPECT_EQ(drop(urls), std::nullopt) << QUrl::toStringList(urls).join(' ').toStdString();
     EXPECT_EQ(drop({QUrl::fromLocalFile(folder)}, Qt::MoveAction), std::nullopt);

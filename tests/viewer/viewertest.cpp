@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared parts of the window tests.
 #include "tests/viewer/viewertest.h"
 
@@ -11,10 +12,10 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMimeData>
 #include <QTest>
 
 #include <fcntl.h>
@@ -280,12 +281,33 @@ bool ViewerTest::reach(From from, int disc, int empty)
     case From::SplashNoData: start(empty); break;
     case From::SplashButtonsOnly: return startWithSplashOverBromide2(disc, empty);
     case From::PictureWithData: start(disc); break;
-    case From::PictureAfterPick: start(empty); pick(disc); break;
-    case From::PictureNoData: start(disc); pick(empty); break;
-    case From::AboutWithData: start(disc); openAbout(); break;
-    case From::AboutNoData: start(empty); openAbout(); break;
-    case From::CreditWithData: start(empty); openAbout(); pick(disc); break;
-    case From::CreditNoData: start(empty); openAbout(); pick(disc); pick(empty); break;
+    case From::PictureAfterPick:
+        start(empty);
+        pick(disc);
+        break;
+    case From::PictureNoData:
+        start(disc);
+        pick(empty);
+        break;
+    case From::AboutWithData:
+        start(disc);
+        openAbout();
+        break;
+    case From::AboutNoData:
+        start(empty);
+        openAbout();
+        break;
+    case From::CreditWithData:
+        start(empty);
+        openAbout();
+        pick(disc);
+        break;
+    case From::CreditNoData:
+        start(empty);
+        openAbout();
+        pick(disc);
+        pick(empty);
+        break;
     }
     return true;
 }

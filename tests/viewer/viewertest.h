@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window tests share: the application object, one synthetic disc
 // for the whole run, volumes that are temporary folders, and a fixture that
 // starts the window the way the main block does, with its current directory
@@ -89,8 +90,15 @@ private:
 // enabled under the splash by a probe whose redraw failed. PictureAfterPick
 // reached the data by a pick in the drive list, the others by start-up.
 enum class From {
-    SplashNoData, SplashButtonsOnly, PictureWithData, PictureAfterPick, PictureNoData,
-    AboutWithData, AboutNoData, CreditWithData, CreditNoData
+    SplashNoData,
+    SplashButtonsOnly,
+    PictureWithData,
+    PictureAfterPick,
+    PictureNoData,
+    AboutWithData,
+    AboutNoData,
+    CreditWithData,
+    CreditNoData
 };
 
 class ViewerTest : public ::testing::Test {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The synthetic disc: a made-up data file "2" with a recognisable picture at
 // every catalogue position, for the tests, the benchmarks and the demo. Each
 // picture shows its genre letter (B, S, C) and its number, over colour ramps
@@ -18,9 +19,9 @@ namespace quillamet::discgen {
 // first, row by row.
 struct Picture {
     int width = 0, height = 0;
-    std::vector<std::uint8_t> indices;   // empty for bromides
+    std::vector<std::uint8_t> indices;  // empty for bromides
     std::array<std::uint16_t, 256> palette{};
-    std::vector<std::uint16_t> words;    // colour words, as stored in the file
+    std::vector<std::uint16_t> words;  // colour words, as stored in the file
 };
 
 // Picture `number` (1-based, in catalogue order) of the genre.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Disc images of a folder: xorriso masters the ISO 9660 image; the raw
 // framing of its sectors and the cue sheet are written here.
 #include "tools/discgen/images.h"
@@ -21,8 +22,8 @@ namespace quillamet::discgen {
 namespace {
 
 constexpr int UserSize = 2048, FrameSize = 2352;
-constexpr long PregapSectors = 150;   // two seconds of silence before the audio
-constexpr long AudioSectors = 300;    // four seconds of a tone
+constexpr long PregapSectors = 150;  // two seconds of silence before the audio
+constexpr long AudioSectors = 300;   // four seconds of a tone
 
 [[noreturn]] void fail(const std::string &what)
 {
@@ -62,7 +63,10 @@ void run(const std::vector<std::string> &args)
         throw std::runtime_error(args[0] + " failed:\n" + messages);
 }
 
-std::uint8_t bcd(long v) { return std::uint8_t(v / 10 * 16 + v % 10); }
+std::uint8_t bcd(long v)
+{
+    return std::uint8_t(v / 10 * 16 + v % 10);
+}
 
 // "mm:ss:ff" of a sector count, as cue sheets give positions in a file.
 std::string msf(long sectors)
@@ -113,7 +117,8 @@ void put(std::FILE *f, const void *data, std::size_t size, const std::string &pa
 }
 
 // Frames every sector of the ISO image into bin; returns the number of sectors.
-long writeDataTrack(std::FILE *iso, std::FILE *bin, const std::string &isoPath, const std::string &binPath, RawMode mode)
+long writeDataTrack(std::FILE *iso, std::FILE *bin, const std::string &isoPath, const std::string &binPath,
+                    RawMode mode)
 {
     std::vector<std::uint8_t> user(UserSize), frame(FrameSize);
     long lsn = 0;
@@ -181,12 +186,10 @@ void writeBinCue(const std::string &isoPath, const std::string &cuePath, RawMode
         if (std::fflush(bin.get()) != 0)
             fail(binPath);
     }
-    const std::string cue = "FILE \"" + fileName(binPath) + "\" BINARY\n" +
-                            "  TRACK 01 " + (mode == RawMode::Mode1 ? "MODE1/2352" : "MODE2/2352") + "\n" +
-                            "    INDEX 01 00:00:00\n" +
-                            "  TRACK 02 AUDIO\n" +
-                            "    INDEX 00 " + msf(dataSectors) + "\n" +
-                            "    INDEX 01 " + msf(dataSectors + PregapSectors) + "\n";
+    const std::string cue = "FILE \"" + fileName(binPath) + "\" BINARY\n" + "  TRACK 01 "
+                            + (mode == RawMode::Mode1 ? "MODE1/2352" : "MODE2/2352") + "\n" + "    INDEX 01 00:00:00\n"
+                            + "  TRACK 02 AUDIO\n" + "    INDEX 00 " + msf(dataSectors) + "\n" + "    INDEX 01 "
+                            + msf(dataSectors + PregapSectors) + "\n";
     const File out = openFile(cuePath, "w");
     put(out.get(), cue.data(), cue.size(), cuePath);
     if (std::fflush(out.get()) != 0)

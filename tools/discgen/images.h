@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Disc images of a folder, for the tests, the benchmarks and the demo: an ISO
 // 9660 image mastered by xorriso, and raw CD images of it (.bin with its .cue)
 // whose data track is framed in Mode 1 or Mode 2 Form 1 and followed by an

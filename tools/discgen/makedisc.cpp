@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quillamet-makedisc: writes the synthetic data file "2" into a folder, and
 // on request the folder as disc images.
 #include "tools/discgen/discgen.h"
@@ -11,13 +12,12 @@
 
 namespace {
 
-const char Usage[] =
-    "usage: %s [--iso FILE] [--cue FILE [--mode 1|2]] FOLDER\n"
-    "writes FOLDER/2, a synthetic data file with a picture at every catalogue position\n"
-    "  --iso FILE   also writes FOLDER as an ISO 9660 image (mastered by xorriso)\n"
-    "  --cue FILE   also writes FOLDER as a raw CD image: FILE and the .bin beside it\n"
-    "               (a data track of 2352-byte sectors, then an audio track)\n"
-    "  --mode 1|2   the data track's sectors: Mode 1 (the default) or Mode 2 Form 1\n";
+const char Usage[] = "usage: %s [--iso FILE] [--cue FILE [--mode 1|2]] FOLDER\n"
+                     "writes FOLDER/2, a synthetic data file with a picture at every catalogue position\n"
+                     "  --iso FILE   also writes FOLDER as an ISO 9660 image (mastered by xorriso)\n"
+                     "  --cue FILE   also writes FOLDER as a raw CD image: FILE and the .bin beside it\n"
+                     "               (a data track of 2352-byte sectors, then an audio track)\n"
+                     "  --mode 1|2   the data track's sectors: Mode 1 (the default) or Mode 2 Form 1\n";
 
 struct Options {
     std::string folder, iso, cue;
