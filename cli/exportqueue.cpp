@@ -9,6 +9,8 @@
 #include <exception>
 #include <utility>
 
+#include <pthread.h>
+
 namespace quillamet::cli {
 
 std::string failureText(const std::string &path, const Exception &error)
@@ -19,6 +21,36 @@ std::string failureText(const std::string &path, const Exception &error)
     if (error.SystemError() != 0)
         text += ": " + systemReason(error.SystemError());
     return text;
+}
+
+namespace {
+
+sigset_t endingSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&set, signal);
+    return set;
+}
+
+}  // namespace
+
+SaveQueue::SignalsToTheSaver::SignalsToTheSaver()
+{
+    const sigset_t set = endingSignals();
+    ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
+}
+
+SaveQueue::SignalsToTheSaver::~SignalsToTheSaver()
+{
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+void SaveQueue::SignalsToTheSaver::takeThem()
+{
+    const sigset_t set = endingSignals();
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 SaveQueue::SaveQueue(const SaveFolder &folder, bool png, const SaveOptions &options)
@@ -82,6 +114,7 @@ void SaveQueue::save(const Item &item) const
 
 void SaveQueue::work()
 {
+    SignalsToTheSaver::takeThem();
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return !waiting_.empty() || closing_; });

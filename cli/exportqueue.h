@@ -8,6 +8,7 @@
 #include "picture/errors.h"
 #include "picture/surface.h"
 
+#include <csignal>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -48,6 +49,21 @@ private:
     };
     static constexpr std::size_t kDepth = 4;
 
+    // SIGINT, SIGTERM and SIGHUP blocked in the calling thread while the queue
+    // lives, so that they reach the saving thread: their handler then runs
+    // between that thread's own steps and finds every temporary name it made.
+    class SignalsToTheSaver {
+    public:
+        SignalsToTheSaver();
+        ~SignalsToTheSaver();
+        SignalsToTheSaver(const SignalsToTheSaver &) = delete;
+        SignalsToTheSaver &operator=(const SignalsToTheSaver &) = delete;
+        static void takeThem();  // in the saving thread
+
+    private:
+        sigset_t previous_;
+    };
+
     void work();
     void save(const Item &item) const;
 
@@ -61,6 +77,7 @@ private:
     std::vector<std::string> errors_;
     bool busy_ = false;
     bool closing_ = false;
+    SignalsToTheSaver signals_;
     std::thread thread_;  // last: starts once everything above exists
 };
 

@@ -177,17 +177,20 @@ private:
     {
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::string name = temporaryName();
+            // Held before it exists: a signal at any moment after the
+            // create finds it.
+            hold(name);
             const int fd = ::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0 && errno == EEXIST)
-                continue;
-            if (fd < 0)
-                cannotCreate(shownPath_, errno);
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, entryId(folder_, name))) {
+            if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, entryId(folder_, name))) {
                 fd_ = fd;
-                hold(name);
                 return;
             }
-            ::close(fd);
+            const int error = errno;
+            release();
+            if (fd >= 0)
+                ::close(fd);
+            else if (error != EEXIST)
+                cannotCreate(shownPath_, error);
         }
         cannotCreate(shownPath_, EEXIST);
     }
@@ -196,20 +199,28 @@ private:
     {
         for (int attempt = 0; attempt < 100; ++attempt) {
             const std::string name = temporaryName();
-            if (linkAs(name)) {
-                hold(name);
+            hold(name);  // before the link, so that a signal after it finds the name
+            if (linkAs(name))
                 return;
-            }
-            if (errno != EEXIST)
-                cannotCreate(shownPath_, errno);
+            const int error = errno;
+            release();
+            if (error != EEXIST)
+                cannotCreate(shownPath_, error);
         }
         cannotCreate(shownPath_, EEXIST);
     }
 
     void hold(const std::string &name)
     {
-        temporary_ = name;
         pending_ = std::make_unique<PendingName>(folder_, name);
+        temporary_ = name;
+    }
+
+    // A held name that was not made, or that is someone else's.
+    void release()
+    {
+        temporary_.clear();
+        pending_.reset();
     }
 
     // Links the file without a name as name; false with errno when it cannot.

@@ -14,6 +14,7 @@
 
 #include <QImage>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -457,8 +458,13 @@ TEST_P(ExporterInterrupted, LeavesOnlyWholePicturesUnderTheirNames)
 {
     const int signal = GetParam();
     const std::string data = dataFile(), folder = out();
-    ASSERT_EQ(run({"-g", "battle", data, folder}).status, 0);  // so that saves replace files
-    for (const int delayMs : {40, 200}) {
+    // A first export, so that saves replace files; the signals then come at a
+    // fifth and at half of the time it took, whatever this machine's speed.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(run({"-g", "battle", data, folder}).status, 0);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    for (const long delayUs : {long(took.count() / 5), long(took.count() / 2)}) {
+        const long delayMs = delayUs / 1000;
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -467,7 +473,7 @@ TEST_P(ExporterInterrupted, LeavesOnlyWholePicturesUnderTheirNames)
                     static_cast<char *>(nullptr));
             ::_exit(127);
         }
-        ::usleep(useconds_t(delayMs) * 1000);
+        ::usleep(useconds_t(delayUs));
         ::kill(child, signal);
         int status = 0;
         ::waitpid(child, &status, 0);
