@@ -8,8 +8,8 @@
 #include "picture/errors.h"
 #include "picture/surface.h"
 
-#include <csignal>
 #include <condition_variable>
+#include <csignal>
 #include <cstddef>
 #include <deque>
 #include <mutex>
