@@ -2,6 +2,7 @@
 // Saves interrupted by signals in a child process, abandoned temporaries,
 // and several processes saving into one folder at once: the folder only ever
 // holds whole files under their final names.
+#include "tests/support/blocks.h"
 #include "tests/support/files.h"
 #include "tests/support/tempdir.h"
 
@@ -25,11 +26,6 @@ using namespace quillamet::test;
 namespace fs = std::filesystem;
 
 const std::string kPicture(143414, 'n');
-
-std::vector<WriteBlock> blocksOf(const std::string &bytes)
-{
-    return {{bytes.data(), bytes.size()}};
-}
 
 // Runs body in a child process and returns its wait status.
 template <class Body>

@@ -2,6 +2,7 @@
 // What a save replaces: an entry of its folder, never what a link there leads
 // to; the kept file under any name, also one swapped in at the last moment;
 // the mode and owner a replaced file keeps; what a dialog's save follows.
+#include "tests/support/blocks.h"
 #include "tests/support/files.h"
 #include "tests/support/tempdir.h"
 
@@ -26,11 +27,6 @@ using namespace quillamet::test;
 namespace fs = std::filesystem;
 
 const std::string kPicture(4662, 'p');
-
-std::vector<WriteBlock> blocksOf(const std::string &bytes)
-{
-    return {{bytes.data(), bytes.size()}};
-}
 
 // A folder to save into and, beside it, a file that must never change.
 class Replace : public testing::Test {

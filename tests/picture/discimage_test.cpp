@@ -6,6 +6,7 @@
 #include "picture/filestream.h"
 #include "tests/support/files.h"
 #include "tests/support/images.h"
+#include "tests/support/streams.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -22,19 +23,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using quillamet::test::openError;
+
 constexpr std::int64_t Sector = 2048;
 // More sectors than one fetch reads ahead, and a part of one more.
 constexpr std::int64_t ContentSize = 40 * Sector + 300;
-
-std::string openError(const std::string &path)
-{
-    try {
-        TFileStream s(path);
-    } catch (const EFOpenError &e) {
-        return e.what();
-    }
-    return "opened";
-}
 
 std::string openErrorText(const std::string &path)
 {

@@ -17,6 +17,8 @@ using quillamet::test::TempDir;
 
 namespace {
 
+using quillamet::test::openError;
+
 class FileStreamTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -79,16 +81,6 @@ TEST_F(FileStreamTest, EmptyFileOpensAndDeliversNothing)
     std::uint8_t buf[1] = {7};
     EXPECT_EQ(s.Read(buf, 1), 0);
     EXPECT_EQ(buf[0], 7);
-}
-
-std::string openError(const std::string &path)
-{
-    try {
-        TFileStream s(path);
-    } catch (const EFOpenError &e) {
-        return e.what();
-    }
-    return "opened";
 }
 
 TEST_F(FileStreamTest, WhatIsNotARegularFileFailsToOpenWithThePath)

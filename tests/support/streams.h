@@ -4,6 +4,7 @@
 // bytes of a range of the file.
 #pragma once
 
+#include "picture/errors.h"
 #include "picture/filestream.h"
 
 #include <algorithm>
@@ -14,6 +15,17 @@
 #include <string>
 
 namespace quillamet::test {
+
+// The message of the open error for path, or "opened" when it opens.
+inline std::string openError(const std::string &path)
+{
+    try {
+        TFileStream s(path);
+    } catch (const EFOpenError &e) {
+        return e.what();
+    }
+    return "opened";
+}
 
 struct ReadTrouble {
     std::size_t chunk = std::numeric_limits<std::size_t>::max();  // most bytes one system read delivers
