@@ -5,6 +5,7 @@
 #include "viewer/application.h"
 #include "viewer/commandline.h"
 #include "viewer/main.h"
+#include "viewer/pathbytes.h"
 #include "viewer/volumes.h"
 
 #include <cstdio>
@@ -12,7 +13,12 @@
 int main(int argc, char *argv[])
 {
     quillamet::TApplication Application(argc, argv);
-    const quillamet::CommandLine command = quillamet::parseCommandLine(Application.arguments());
+    // From argv, which the application has taken its own options out of:
+    // arguments() would lose the bytes of a path that are no UTF-8.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(quillamet::pathFromBytes(QByteArray(argv[i])));
+    const quillamet::CommandLine command = quillamet::parseCommandLine(arguments);
     std::fputs(command.out.toLocal8Bit().constData(), stdout);
     std::fputs(command.err.toLocal8Bit().constData(), stderr);
     if (command.exitCode)

@@ -7,6 +7,7 @@
 #include "disc/source.h"
 #include "picture/errors.h"
 #include "picture/filestream.h"
+#include "picture/terminalname.h"
 
 #include <filesystem>
 #include <system_error>
@@ -33,7 +34,11 @@ Source imageSource(Language language, const std::string &image)
     try {
         disc::openDisc(image);
     } catch (const disc::OpenError &e) {
-        throw Exception(disc::describeSource(e.reason(), discLanguage(language)), e.reason().systemError);
+        // The reason's arguments are the names of the image and its files.
+        disc::Reason reason = e.reason();
+        for (std::string &arg : reason.args)
+            arg = terminalName(arg);
+        throw Exception(disc::describeSource(reason, discLanguage(language)), reason.systemError);
     }
     return dataFileSource(image + "/2");
 }

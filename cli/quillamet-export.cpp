@@ -4,6 +4,7 @@
 #include "cli/exportoptions.h"
 #include "cli/exportrun.h"
 #include "cli/stdstreams.h"
+#include "picture/terminalname.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,7 +72,8 @@ int run(const Options &options)
         return 1;
     }
     if (!options.quiet)
-        std::printf("%s\n", say(options.language, txt::Written, {total, options.outDir}).c_str());
+        std::printf("%s\n",
+                    say(options.language, txt::Written, {total, quillamet::terminalName(options.outDir)}).c_str());
     return 0;
 }
 

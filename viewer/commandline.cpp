@@ -4,8 +4,9 @@
 #include "viewer/commandline.h"
 
 #include "viewer/discsource.h"
+#include "viewer/pathbytes.h"
 
-#include <QFileInfo>
+#include <sys/stat.h>
 
 namespace quillamet {
 
@@ -36,12 +37,14 @@ CommandLine usageError(const QString &why)
     return command;
 }
 
-// Why path cannot stand for the disc, or nothing when it can.
+// Why path cannot stand for the disc, or nothing when it can, with the
+// names as a terminal shows them.
 QString sourceProblem(const QString &path)
 {
-    if (!QFileInfo::exists(path))
-        return path + QStringLiteral(" はありません");
-    return discSource(path).problem;
+    struct stat st;
+    if (::stat(pathBytes(path).constData(), &st) != 0)
+        return terminalPath(path) + QStringLiteral(" はありません");
+    return discSource(path).terminalProblem;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // Each action that changes what is shown ends in one RF, which writes the
 // counter before it decodes, so a failed decode leaves the new counter.
 #include "viewer/main.h"
+#include "viewer/pathbytes.h"
 
 #include "disc/source.h"
 #include "export/bmpwriter.h"
@@ -82,7 +83,7 @@ void TMainForm::Image1DblClick()
     for (const std::string &file : disc::filesHolding(DataPath))
         if (const auto id = fileIdOf(file))
             options.keep.push_back(*id);
-    SaveToFile(b, QFile::encodeName(SaveDialog1->FileName).toStdString(), options);
+    SaveToFile(b, pathString(SaveDialog1->FileName), options);
 }
 
 namespace {

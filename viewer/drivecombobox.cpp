@@ -6,10 +6,9 @@
 #include "viewer/drivecombobox.h"
 
 #include "resources/resources.h"
+#include "viewer/pathbytes.h"
 
 #include <QAbstractItemView>
-#include <QDir>
-#include <QFileInfo>
 #include <QFocusEvent>
 #include <QSignalBlocker>
 #include <QStyleOptionComboBox>
@@ -48,9 +47,7 @@ QString mountedPath(const QString &dir)
 {
     if (dir.isEmpty())
         return {};
-    const QFileInfo info(dir);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    return canonicalPath(dir);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 // that no longer answers cannot hold the window.
 #include "viewer/volumes.h"
 
+#include "viewer/pathbytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,7 +35,7 @@ QString decodeMountField(const QByteArray &field)
             out += field[i];
         }
     }
-    return QFile::decodeName(out);
+    return pathFromBytes(out);
 }
 
 // udev names a by-label link after the label, with unsafe bytes as \xNN.
