@@ -209,6 +209,10 @@ QString entryText(const Volume &volume)
         return volume.root;
     if (volume.type == VolumeType::Network && !volume.remote.isEmpty())
         return volume.root + QLatin1Char(' ') + lowerAscii(volume.remote);
+    // Every volume listed is mounted, so it holds its disc: empty brackets
+    // would say it holds none, as they do for a disc source that cannot be read.
+    if (volume.label.isEmpty())
+        return volume.root;
     return volume.root + QLatin1String(" [") + lowerAscii(volume.label) + QLatin1Char(']');
 }
 
