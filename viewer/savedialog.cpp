@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTreeView>
 
 #include <unistd.h>
 
@@ -42,6 +44,22 @@ QString qtFilter(const QString &filter)
         return filter;
     const QString pattern = QLatin1Char('(') + parts[1] + QLatin1Char(')');
     return parts[0].endsWith(pattern) ? parts[0] : parts[0] + QLatin1Char(' ') + pattern;
+}
+
+// Qt gives the columns of its list of files fixed widths fit for short
+// English texts, which cut a date in en_US ("12/20/26 10:29 AM") and a type
+// in Japanese: each column but the name is as wide as its text, and the name
+// takes the rest.
+void fitColumns(QFileDialog &dialog)
+{
+    auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!view)
+        return;
+    QHeaderView *header = view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
 }  // namespace
@@ -89,6 +107,7 @@ std::optional<QString> TSaveDialog::askForName()
     dialog.setDefaultSuffix(DefaultExt);
     dialog.setDirectory(InitialDir());
     dialog.selectFile(FileName);
+    fitColumns(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
