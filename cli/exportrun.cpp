@@ -35,21 +35,11 @@ constexpr Rewording kRewordings[] = {
     {msg::InvalidInteger, txt::NotAnInteger}, {msg::ScanLineRange, txt::ScanLineRange},
 };
 
-// The window keeps its Japanese texts in every locale; the exporter says the
-// same in the language of the messages. Any other message is in it already.
-std::string wordingOf(const Exception &error)
-{
-    for (const Rewording &r : kRewordings)
-        if (error.FixedText() == r.window)
-            return say(r.exporter, {error.Subject()});
-    return error.Message();
-}
-
 // An error as the exporter reports it: naming the file (path, unless the
 // message names it already) and the system's reason where there is one.
 std::string failureText(const std::string &path, const Exception &error)
 {
-    std::string text = wordingOf(error);
+    std::string text = exporterMessage(error);
     if (text.find(path) == std::string::npos)
         text = path + ": " + text;
     if (error.SystemError() != 0)
@@ -146,6 +136,14 @@ private:
 };
 
 }  // namespace
+
+std::string exporterMessage(const Exception &error)
+{
+    for (const Rewording &r : kRewordings)
+        if (error.FixedText() == r.window)
+            return say(r.exporter, {error.Subject()});
+    return error.Message();
+}
 
 void PictureSource::decode(TBitmap &picture, const PictureJob &job) const
 {

@@ -4,9 +4,13 @@
 // lists, the exact messages of each refusal in both languages, and the choice
 // of language by the locale.
 #include "cli/exportoptions.h"
+#include "cli/exportrun.h"
 #include "cli/texts.h"
+#include "picture/messages.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <ostream>
 
@@ -189,6 +193,27 @@ TEST(Texts, ArgumentsGoWhereThePatternPutsThem)
     EXPECT_EQ(fillIn("%2 のうち %1 (100%)", {"3", "%1"}), "%1 のうち 3 (100%)");
     EXPECT_EQ(fillIn("%1 of %2", {"3"}), "3 of %2");
     EXPECT_EQ(say("%1 of %2 (100%)", {"3", "85"}), "3 of 85 (100%)");
+}
+
+// The window's fixed messages in the exporter's words, here the C locale's
+// English, with what they name; any other message as it stands.
+TEST(Texts, TheWindowsMessagesInTheExportersWords)
+{
+    const struct {
+        Exception error;
+        const char *said;
+    } cases[] = {
+        {EFOpenError(WindowText{msg::FOpenError, "/d/2"}, ENOENT), "cannot open the file /d/2"},
+        {EFCreateError(WindowText{msg::FCreateError, "/o/a.bmp"}), "cannot create the file /o/a.bmp"},
+        {EWriteError(WindowText{msg::WriteError, {}}, ENOSPC), "write error"},
+        {EOutOfResources(WindowText{msg::OutOfResources, {}}), "out of system resources"},
+        {EConvertError(WindowText{msg::InvalidInteger, "x1"}), "'x1' is not an integer"},
+        {EInvalidGraphicOperation(WindowText{msg::ScanLineRange, {}}), "scan line index out of range"},
+        {EWriteError(msg::WriteError), msg::WriteError},
+        {Exception("cannot make the folder /o"), "cannot make the folder /o"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(exporterMessage(c.error), c.said) << c.error.what();
 }
 
 }  // namespace
