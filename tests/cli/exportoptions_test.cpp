@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The exporter's command line read in the process: GNU conventions (attached
 // values, abbreviations, "--", options among operands), genre and number
-// lists, the exact messages of each refusal in both languages, and the choice
-// of language by the locale.
+// lists, the exact messages of each refusal (the C locale's English texts;
+// the program runs in Japanese in exporter_test.cpp), the filling in of
+// arguments, and the exporter's words for the window's messages.
 #include "cli/exportoptions.h"
 #include "cli/exportrun.h"
 #include "cli/texts.h"
@@ -11,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-
 #include <ostream>
 
 namespace {
