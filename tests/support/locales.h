@@ -16,6 +16,8 @@
 #include <string>
 
 #include <locale.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace quillamet::test {
 
@@ -42,15 +44,30 @@ public:
 
     // The system's text for an error number in ja_JP.UTF-8, as the C library
     // gives it there (its English one where it has no Japanese catalogue).
+    // Looked up in a child process: the C library keeps what it loads for a
+    // locale, which LeakSanitizer would count against the test.
     std::string japaneseReason(int error) const
     {
-        ::setenv("LOCPATH", folder_->path().c_str(), 1);
-        const locale_t japanese = ::newlocale(LC_ALL_MASK, "ja_JP.UTF-8", locale_t(0));
-        ::unsetenv("LOCPATH");
-        if (japanese == locale_t(0))
-            return "(no ja_JP.UTF-8)";
-        std::string reason = ::strerror_l(error, japanese);
-        ::freelocale(japanese);
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return "(no pipe)";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(fds[0]);
+            ::setenv("LOCPATH", folder_->path().c_str(), 1);
+            const locale_t japanese = ::newlocale(LC_ALL_MASK, "ja_JP.UTF-8", locale_t(0));
+            const char *reason = japanese == locale_t(0) ? "(no ja_JP.UTF-8)" : ::strerror_l(error, japanese);
+            const bool written = ::write(fds[1], reason, std::strlen(reason)) >= 0;
+            ::_exit(written ? 0 : 1);
+        }
+        ::close(fds[1]);
+        std::string reason;
+        char buffer[256];
+        for (ssize_t n; child > 0 && (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+            reason.append(buffer, std::size_t(n));
+        ::close(fds[0]);
+        if (child > 0)
+            ::waitpid(child, nullptr, 0);
         return reason;
     }
 
