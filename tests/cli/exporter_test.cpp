@@ -262,17 +262,20 @@ INSTANTIATE_TEST_SUITE_P(Environment, ExporterLocale,
                                                     "詳しくは quillamet-export --help を見てください\n"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A cue sheet whose second line the sheet parser refuses.
+constexpr char kBadCue[] = "FILE \"x.bin\" BINARY\n  TRACK 01 MODE3/2352\n";
+
 // In the C locale every message is English, the system's reasons too: no
 // byte of them is outside ASCII.
 TEST_F(Exporter, InTheCLocaleEveryMessageIsEnglish)
 {
     writeBytes(work_ / "notes.iso", "no disc image");
     writeBytes(work_ / "short", std::string(1000, '\x7f'));
-    const std::vector<std::string> commandLines[] = {{work_ / "nothere", out()},
-                                                     {work_ / "notes.iso", out()},
-                                                     {"--jpeg"},
-                                                     {"-n", "99", dataFile(), out()},
-                                                     {"-g", "character", "-n", "1", work_ / "short", out("s")}};
+    writeBytes(work_ / "bad.cue", kBadCue);
+    const std::vector<std::string> commandLines[] = {
+        {work_ / "nothere", out()},      {work_ / "notes.iso", out()},
+        {work_ / "bad.cue", out()},      {"--jpeg"},
+        {"-n", "99", dataFile(), out()}, {"-g", "character", "-n", "1", work_ / "short", out("s")}};
     for (const auto &args : commandLines) {
         const Outcome r = run(args, "LANG=C");
         EXPECT_NE(r.err, "") << args.front();
@@ -308,6 +311,13 @@ TEST_F(Exporter, InJapaneseMessagesAndReasonsAreJapanese)
         << unsaved.err;
     EXPECT_NE(unsaved.err.find("quillamet-export: 85 枚のうち 1 枚を書き出せませんでした.\n"), std::string::npos)
         << unsaved.err;
+
+    writeBytes(work_ / "bad.cue", kBadCue);
+    const Outcome sheet = run({work_ / "bad.cue", out()}, ja);
+    EXPECT_EQ(sheet.status, 1);
+    EXPECT_NE(sheet.err.find(": bad.cue を読めません: 2 行目: トラックのモード MODE3/2352 は読めません"),
+              std::string::npos)
+        << sheet.err;
 
     const Outcome full = run({"--help"}, ja, ">/dev/full");
     EXPECT_EQ(full.status, 1);
