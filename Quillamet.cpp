@@ -1,30 +1,60 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Quillamet's main block: the application object, its one window on the
 // system's volumes, and the event loop. The one argument, SOURCE, names a
-// disc image or a folder for the window to start on.
+// disc image or a folder for the window to start on; --help and --version
+// are answered before the application object is made, with no display.
 #include "viewer/application.h"
 #include "viewer/commandline.h"
 #include "viewer/main.h"
 #include "viewer/pathbytes.h"
 #include "viewer/volumes.h"
 
+#include "text/stdstreams.h"
+#include "text/translate.h"
+
 #include <cstdio>
 
-int main(int argc, char *argv[])
+namespace {
+
+void print(const quillamet::CommandLine &command)
 {
-    quillamet::TApplication Application(argc, argv);
-    // From argv, which the application has taken its own options out of:
-    // arguments() would lose the bytes of a path that are no UTF-8.
+    std::fputs(command.out.toLocal8Bit().constData(), stdout);
+    std::fputs(command.err.toLocal8Bit().constData(), stderr);
+}
+
+// As bytes: QString::fromLocal8Bit and arguments() would lose those of a
+// path that are no UTF-8.
+QStringList argumentsOf(int argc, char *argv[])
+{
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(quillamet::pathFromBytes(QByteArray(argv[i])));
-    const quillamet::CommandLine command = quillamet::parseCommandLine(arguments);
-    std::fputs(command.out.toLocal8Bit().constData(), stdout);
-    std::fputs(command.err.toLocal8Bit().constData(), stderr);
+    return arguments;
+}
+
+int runViewer(int argc, char *argv[])
+{
+    if (const auto information = quillamet::informationAsked(argumentsOf(argc, argv))) {
+        print(*information);
+        return *information->exitCode;
+    }
+    quillamet::TApplication Application(argc, argv);
+    // argv as the application left it, its own options taken out.
+    const quillamet::CommandLine command = quillamet::parseCommandLine(argumentsOf(argc, argv));
+    print(command);
     if (command.exitCode)
         return *command.exitCode;
     Application.CreateForm(quillamet::MainForm, quillamet::systemVolumes());
     if (command.source)
         quillamet::MainForm->setStartSource(*command.source);
     return Application.Run();
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    // Qt works in Unicode: the catalogue's texts come as UTF-8.
+    quillamet::useCatalogue("UTF-8");
+    return quillamet::closeStandardStreams("Quillamet", runViewer(argc, argv));
 }

@@ -23,9 +23,10 @@ esac
 quillamet_install_deps
 
 cmake -S . -B build -G Ninja >/dev/null
-# Only what the demo runs, so that the window shows after the shortest build;
-# ./test.sh builds the rest.
-cmake --build build -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target Quillamet quillamet-makedisc
+# Only what the demo runs (the viewer, its message catalogues and the
+# generator), so that the window shows after the shortest build; ./test.sh
+# builds the rest.
+cmake --build build -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target Quillamet quillamet_catalogues quillamet-makedisc
 
 disc=$top/demo/disc
 image=$top/demo/quillamet-demo.cue
@@ -34,6 +35,8 @@ build/tools/discgen/quillamet-makedisc "$disc" >/dev/null
 echo "Demo disc: $disc/2"
 
 viewer=$top/build/Quillamet
+# The viewer's messages from the catalogues just built, not the installed ones.
+export QUILLAMET_LOCALEDIR=$top/build/locale
 screenshot=$top/build/screenshot.png
 
 # The demo folder bound onto itself becomes a mount point of its own, which

@@ -18,18 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-disc::Language discLanguage(Language language)
-{
-    return language == Language::Japanese ? disc::Language::Japanese : disc::Language::English;
-}
-
 Source dataFileSource(const std::string &dataFile)
 {
     const TFileStream stream(dataFile);  // as the decoders will open it
     return {dataFile, stream.size(), disc::filesHolding(dataFile)};
 }
 
-Source imageSource(Language language, const std::string &image)
+Source imageSource(const std::string &image)
 {
     try {
         disc::openDisc(image);
@@ -38,7 +33,7 @@ Source imageSource(Language language, const std::string &image)
         disc::Reason reason = e.reason();
         for (std::string &arg : reason.args)
             arg = terminalName(arg);
-        throw Exception(disc::describeSource(reason, discLanguage(language)), reason.systemError);
+        throw Exception(disc::describeSource(reason), reason.systemError);
     }
     return dataFileSource(image + "/2");
 }
@@ -50,7 +45,7 @@ bool namedAsDataFile(const std::string &path)
 
 }  // namespace
 
-Source openSource(Language language, const std::string &operand, bool asDataFile)
+Source openSource(const std::string &operand, bool asDataFile)
 {
     std::error_code error;
     if (asDataFile)
@@ -58,7 +53,7 @@ Source openSource(Language language, const std::string &operand, bool asDataFile
     if (fs::is_directory(operand, error))
         return dataFileSource(operand + (operand.back() == '/' ? "2" : "/2"));
     if (fs::is_regular_file(operand, error) && !namedAsDataFile(operand))
-        return imageSource(language, operand);
+        return imageSource(operand);
     return dataFileSource(operand);
 }
 

@@ -52,11 +52,11 @@ DiscSource discSource(const QString &path)
         // A disc without the data file is still known by its volume id.
         if (e.reason().kind == disc::Reason::No2InRoot && e.reason().args.size() > 1)
             id = lowerAscii(QString::fromStdString(e.reason().args[1]));
-        source.problem = QString::fromStdString(disc::describeSource(e.reason(), disc::Language::Japanese));
+        source.problem = QString::fromStdString(disc::describeSource(e.reason()));
         disc::Reason shown = e.reason();
         for (std::string &arg : shown.args)
             arg = terminalName(arg);
-        source.terminalProblem = QString::fromStdString(disc::describeSource(shown, disc::Language::Japanese));
+        source.terminalProblem = QString::fromStdString(disc::describeSource(shown));
     }
     source.text = fileNameOf(source.path) + QLatin1String(" [") + id + QLatin1Char(']');
     return source;

@@ -2,8 +2,6 @@
 // Paths as bytes in QStrings.
 #include "viewer/pathbytes.h"
 
-#include "picture/terminalname.h"
-
 #include <QDir>
 #include <QFile>
 
@@ -101,11 +99,6 @@ QString canonicalPath(const QString &path)
     const std::unique_ptr<char, decltype(&std::free)> real(::realpath(pathBytes(path).constData(), nullptr),
                                                            &std::free);
     return real ? pathFromBytes(QByteArray(real.get())) : absolutePath(path);
-}
-
-QString terminalPath(const QString &path)
-{
-    return QString::fromStdString(terminalName(pathString(path)));
 }
 
 }  // namespace quillamet

@@ -28,7 +28,4 @@ QString currentPath();
 QString absolutePath(const QString &path);
 QString canonicalPath(const QString &path);
 
-// The path as a message on a terminal names it (picture/terminalname.h).
-QString terminalPath(const QString &path);
-
 }  // namespace quillamet

@@ -8,6 +8,7 @@
 #include "tests/support/tempdir.h"
 #include "tests/viewer/viewertest.h"
 
+#include "disc/reason.h"
 #include "picture/terminalname.h"
 #include "viewer/commandline.h"
 #include "viewer/discsource.h"
@@ -98,11 +99,11 @@ TEST_P(OddPath, CommandLineMessagesShowTheNameEscaped)
     // Missing, then a file that is no disc image.
     const std::string path = dir / GetParam().bytes;
     const QString missing = parseCommandLine({QStringLiteral("Quillamet"), QStringLiteral("--"), fromBytes(path)}).err;
-    EXPECT_EQ(missing, QString::fromStdString("Quillamet: " + terminalName(path) + " はありません.\n"));
+    EXPECT_EQ(missing, QString::fromStdString(
+                           "Quillamet: " + disc::describe({disc::Reason::NotFound, {terminalName(path)}}) + ".\n"));
     writeBytes(path, "neither a data file nor a disc image");
     const QString unreadable = parseCommandLine({QStringLiteral("Quillamet"), fromBytes(path)}).err;
-    EXPECT_TRUE(unreadable.startsWith(QString::fromStdString("Quillamet: " + terminalName(path) + " ")))
-        << unreadable.toStdString();
+    EXPECT_TRUE(unreadable.contains(QString::fromStdString(terminalName(path)))) << unreadable.toStdString();
     for (const QString &message : {missing, unreadable}) {
         const std::string bytes = message.toStdString();
         EXPECT_EQ(bytes.find('\x1b'), std::string::npos) << "a raw escape";
