@@ -368,7 +368,8 @@ FLOOR_AVX512 void wordsToScreen512(const std::uint8_t *words, std::uint32_t *out
     const __m512i five = _mm512_set1_epi16(0x1F), alpha = _mm512_set1_epi16(std::int16_t(0xFF00));
     int i = 0;
     for (; i + 32 <= count; i += 32) {
-        const __m512i w = _mm512_permutexvar_epi64(lanes, _mm512_shuffle_epi8(_mm512_loadu_si512(words + 2 * i), swapBytes));
+        const __m512i w =
+            _mm512_permutexvar_epi64(lanes, _mm512_shuffle_epi8(_mm512_loadu_si512(words + 2 * i), swapBytes));
         const __m512i r = widen512(_mm512_and_si512(w, five));
         const __m512i g = widen512(_mm512_and_si512(_mm512_srli_epi16(w, 5), five));
         const __m512i b = widen512(_mm512_and_si512(_mm512_srli_epi16(w, 10), five));
@@ -432,14 +433,12 @@ FLOOR_AVX512 inline void look64(const ScreenTables &t, __m512i indices, __m512i 
 // The record of the genre into screen pixels at out, rows outStride pixels
 // apart: a face four rows from three vectors of indices, a battle scene tile
 // by tile, each 64 indices of one tile in one vector.
-FLOOR_AVX512 void recordToScreen512(TGenre genre, const FloorReader &reader, std::uint32_t *out,
-                                    std::size_t outStride)
+FLOOR_AVX512 void recordToScreen512(TGenre genre, const FloorReader &reader, std::uint32_t *out, std::size_t outStride)
 {
     const std::uint8_t *record = reader.record();
     if (genre == gnBromide) {
         for (int y = 0; y < BromideHeight; ++y)
-            wordsToScreen512(record + std::size_t(y) * BromideLineSize, out + std::size_t(y) * outStride,
-                             BromideWidth);
+            wordsToScreen512(record + std::size_t(y) * BromideLineSize, out + std::size_t(y) * outStride, BromideWidth);
         return;
     }
     const ScreenTables t = screenTables(reader.palette());
@@ -450,7 +449,8 @@ FLOOR_AVX512 void recordToScreen512(TGenre genre, const FloorReader &reader, std
                 look64(t, _mm512_loadu_si512(record + y * FaceLineSize + 64 * v), pixels);
                 for (int q = 0; q < 4; ++q) {
                     const int at = 4 * v + q;  // sixteen pixels: row y + at / 3, from column 16 (at % 3)
-                    _mm512_storeu_si512(out + std::size_t(y + at / 3) * outStride + std::size_t(16 * (at % 3)), pixels[q]);
+                    _mm512_storeu_si512(out + std::size_t(y + at / 3) * outStride + std::size_t(16 * (at % 3)),
+                                        pixels[q]);
                 }
             }
         return;
