@@ -3,6 +3,7 @@
 // opened, the tracks laid out, the file "2" located; then reading its bytes.
 #include "disc/disc.h"
 
+#include "disc/chd.h"
 #include "disc/iso9660.h"
 #include "disc/reason.h"
 
@@ -93,10 +94,13 @@ std::optional<std::string> compressedFormat(std::string_view head)
 {
     using namespace std::string_view_literals;
     static const std::pair<std::string_view, const char *> magic[] = {
-        {"PK\x03\x04"sv, "ZIP"},   {"7z\xBC\xAF\x27\x1C"sv, "7-Zip"},
-        {"\x1F\x8B"sv, "gzip"},    {"\xFD\x37zXZ\0"sv, "xz"},
-        {"BZh"sv, "bzip2"},        {"MComprHD"sv, "CHD"},
-        {"Rar!\x1A\x07"sv, "RAR"}, {"\x28\xB5\x2F\xFD"sv, "Zstandard"},
+        {"PK\x03\x04"sv, "ZIP"},
+        {"7z\xBC\xAF\x27\x1C"sv, "7-Zip"},
+        {"\x1F\x8B"sv, "gzip"},
+        {"\xFD\x37zXZ\0"sv, "xz"},
+        {"BZh"sv, "bzip2"},
+        {"Rar!\x1A\x07"sv, "RAR"},
+        {"\x28\xB5\x2F\xFD"sv, "Zstandard"},
     };
     for (const auto &[bytes, name] : magic)
         if (head.substr(0, bytes.size()) == bytes)
@@ -247,10 +251,24 @@ std::shared_ptr<const Disc> Disc::open(const std::string &path, const TrackFileF
     o.path = path;
     o.names.push_back(path);
     o.identities.emplace_back(path, sheet.identity());
-    TrackMap map = parseSheet(sheet, name);
+    // A CHD is its own track file, read through its hunks.
+    std::unique_ptr<ChdImage> chd;
+    TrackMap map;
+    if (looksLikeChd(readHead(sheet, 8))) {
+        auto file = std::make_unique<PlainFile>(path);
+        std::unique_ptr<ByteSource> source = filter ? filter(std::move(file)) : std::move(file);
+        chd = ChdImage::open(std::move(source), name);
+        map = chd->trackMap();
+    } else {
+        map = parseSheet(sheet, name);
+    }
     if (map.files.size() > std::size_t(MaxFiles) || map.tracks.size() > std::size_t(MaxTracks))
         badSheet(name, "more files or tracks than a disc holds");
     for (const std::string &named : map.files) {
+        if (chd) {
+            o.files.push_back(std::move(chd));
+            continue;
+        }
         const auto found = named.empty() ? std::optional<std::string>(path) : findFile(folder, named);
         if (!found)
             throw OpenError({Reason::TrackFileMissing, {named, name}});

@@ -36,6 +36,19 @@ const Words &wordsOf(Reason::Kind kind)
          "or .mdf)",
          "%1 はデータファイル 2 でもディスクイメージ (.iso、.cue、.ccd、.mds、.nrg、.toc、生の .bin、.img、.mdf) "
          "でもありません"},
+        /* ChdParent */
+        {"%1 is a CHD that holds only its changes to a parent CHD, which is not read: make a whole one first "
+         "(chdman copy)",
+         "%1 は親 CHD との差分だけを持つ CHD なので読めません: 先に完全な CHD を作ってください (chdman copy)"},
+        /* ArchiveImages */
+        {"%1 holds more than one disc image; unpack the one to view:\n%2",
+         "%1 には複数のディスクイメージがあります。見るものを展開してください:\n%2"},
+        /* ArchiveNoImage */ {"%1 holds no disc image", "%1 にディスクイメージがありません"},
+        /* ArchiveTooLarge */
+        {"the file 2 in %1 holds %2 bytes, over the %3 MiB read from an archive: unpack the disc image first",
+         "%1 の中のファイル 2 は %2 バイトで、アーカイブから読む %3 MiB を超えます: 先にディスクイメージを展開して"
+         "ください"},
+        /* BadArchive */ {"cannot read the archive %1: %2", "アーカイブ %1 を読めません: %2"},
     };
     return table[kind];
 }
