@@ -134,6 +134,86 @@ INSTANTIATE_TEST_SUITE_P(, EachLayout, testing::ValuesIn(everyLayoutInEachMode()
     return std::string(info.param.info.name) + (info.param.mode == discgen::RawMode::Mode1 ? "Mode1" : "Mode2");
 });
 
+// CHD files that chdman writes from the generated images: with its default
+// codecs (cdlz, cdzl and cdfl, chosen hunk by hunk, and copies of earlier
+// hunks), with each codec alone (so every data hunk goes through it), and
+// uncompressed; from a Mode 1 and a Mode 2 cue sheet, an ISO (2048-byte
+// sectors) and a cue whose first track has a stored pregap.
+struct ChdCase {
+    const char *name;
+    const char *source;  // below the images' folder; empty: the layout's image
+    std::vector<std::string> options;
+    discgen::Layout layout = discgen::Layout::CueOneFile;
+};
+void PrintTo(const ChdCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class EachChd : public ExportFromImage, public testing::WithParamInterface<ChdCase> {
+protected:
+    // The CHD that chdman makes of the case's image.
+    std::string makeChd()
+    {
+        std::string source = GetParam().source;
+        source = source.empty() ? discgen::writeLayout(at("my discs/game disc.iso"), work_ / "rip", "ゲーム",
+                                                       GetParam().layout, discgen::RawMode::Mode2Form1)
+                                      .open
+                                : at(source);
+        std::vector<std::string> args = {"createcd", "-i", source, "-o", work_ / "ゲーム 第2巻.chd"};
+        args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+        const Outcome made = runProgram("chdman", args, work_);
+        EXPECT_EQ(made.status, 0) << made.out << made.err;
+        return work_ / "ゲーム 第2巻.chd";
+    }
+};
+
+TEST_P(EachChd, WritesEveryPictureAsFromThePlainDataFile)
+{
+    if (const char *missing = missingTool({"chdman"}))
+        GTEST_SKIP() << missing << " (mame-tools) is not installed";
+    const Outcome r = exportFrom(makeChd(), work_ / "out");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(snapshot(work_ / "out") == snapshot(at("from plain")));
+}
+
+INSTANTIATE_TEST_SUITE_P(, EachChd,
+                         testing::Values(ChdCase{"CueMode1", "my discs/game disc.cue", {}},
+                                         ChdCase{"CueMode2", "my discs/mode 2/game disc.cue", {}},
+                                         ChdCase{"Iso", "my discs/game disc.iso", {}},
+                                         ChdCase{"LzmaOnly", "my discs/game disc.cue", {"-c", "cdlz"}},
+                                         ChdCase{"DeflateOnly", "my discs/mode 2/game disc.cue", {"-c", "cdzl"}},
+                                         ChdCase{"FlacOnly", "my discs/game disc.cue", {"-c", "cdfl"}},
+                                         ChdCase{"Uncompressed", "my discs/mode 2/game disc.cue", {"-c", "none"}},
+                                         ChdCase{"LargeHunks", "my discs/game disc.cue", {"-hs", "97920"}},
+                                         ChdCase{"StoredPregap", "", {}, discgen::Layout::CuePregap},
+                                         ChdCase{"PerTrack", "", {}, discgen::Layout::CuePerTrack}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A bit flipped in a hunk that holds part of "2": the pictures from that
+// hunk fail with a read error and exit status 1, and no picture from the
+// hunk is written as if it were good.
+TEST_F(ExportFromImage, AFlippedBitInAChdHunkIsAReadError)
+{
+    if (const char *missing = missingTool({"chdman"}))
+        GTEST_SKIP() << missing << " (mame-tools) is not installed";
+    const Outcome made =
+        runProgram("chdman", {"createcd", "-i", at("my discs/game disc.cue"), "-o", work_ / "game.chd"}, work_);
+    ASSERT_EQ(made.status, 0) << made.err;
+    std::string chd = readText(work_ / "game.chd");
+    chd[chd.size() / 2] = char(chd[chd.size() / 2] ^ 0x10);  // within the hunks, which fill the file's middle
+    writeBytes(work_ / "game.chd", chd);
+    const Outcome r = exportFrom(work_ / "game.chd", work_ / "out");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Input/output error"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("1 of 111 pictures could not be written"), std::string::npos) << r.err;
+    const Snapshot written = snapshot(work_ / "out"), plain = snapshot(at("from plain"));
+    EXPECT_EQ(names(written).size(), 110u);
+    for (const auto &[name, bytes] : written)
+        EXPECT_TRUE(plain.count(name) && plain.at(name) == bytes) << name;
+}
+
 TEST_F(ExportFromImage, MakediscLeavesNoPassingImage)
 {
     EXPECT_FALSE(fs::exists(at("my discs/mode 2/game disc.cue.iso.part")));
