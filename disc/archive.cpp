@@ -12,7 +12,9 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstring>
+#include <locale.h>
 #include <memory>
 #include <optional>
 
@@ -57,6 +59,31 @@ std::string extensionOf(const std::string &path)
     const auto dot = name.rfind('.');
     return dot == std::string::npos ? std::string() : lowerAscii(name.substr(dot + 1));
 }
+
+// Member names converted to UTF-8 whatever the program's locale: libarchive
+// converts names stored as UTF-16 (7-Zip) to the thread's locale, which fails
+// for Japanese under LC_ALL=C. Set for this thread while a reader lives.
+class Utf8Names {
+public:
+    Utf8Names() : utf8_(::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr))
+    {
+        if (utf8_)
+            previous_ = ::uselocale(utf8_);
+    }
+    ~Utf8Names()
+    {
+        if (utf8_) {
+            ::uselocale(previous_);
+            ::freelocale(utf8_);
+        }
+    }
+    Utf8Names(const Utf8Names &) = delete;
+    Utf8Names &operator=(const Utf8Names &) = delete;
+
+private:
+    locale_t utf8_;
+    locale_t previous_ = nullptr;
+};
 
 // One pass over an archive's members.
 class ArchiveReader {
@@ -143,6 +170,7 @@ public:
     }
 
 private:
+    Utf8Names names_;
     std::string name_;
     archive *archive_;
     archive_entry *entry_ = nullptr;
@@ -208,7 +236,10 @@ Image findImage(ArchiveReader &reader, const std::string &archiveName, std::vect
             const auto dot = name.rfind('.');
             m.path = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
         } else {
-            const char *name = archive_entry_pathname(entry);
+            // UTF-8 as stored; the locale's conversion fails for Japanese names under LC_ALL=C.
+            const char *name = archive_entry_pathname_utf8(entry);
+            if (!name)
+                name = archive_entry_pathname(entry);
             m.path = name ? name : "";
         }
         if (archive_entry_size_is_set(entry))

@@ -214,6 +214,108 @@ TEST_F(ExportFromImage, AFlippedBitInAChdHunkIsAReadError)
         EXPECT_TRUE(plain.count(name) && plain.at(name) == bytes) << name;
 }
 
+// Archives that Debian's tools write of the generated images: an ISO, a
+// cue sheet with its .bin, a bare raw track, and images of other layouts,
+// as .zip, .7z, .gz, .xz, .tar.gz and .tar.xz.
+struct ArchiveCase {
+    const char *name;
+    const char *tool;
+    const char *archive;  // written into the work folder
+    const char *command;  // run in the folder of the image's files
+    bool layout = false;  // the image: the layout below, else the Mode 1 or Mode 2 cue and its ISO
+    discgen::Layout kind = discgen::Layout::CueOneFile;
+    discgen::RawMode mode = discgen::RawMode::Mode1;
+};
+void PrintTo(const ArchiveCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class EachArchive : public ExportFromImage, public testing::WithParamInterface<ArchiveCase> {
+protected:
+    // The image's files in a folder of their own, linked where they can be.
+    std::string imageFolder()
+    {
+        const ArchiveCase &c = GetParam();
+        if (c.layout)
+            return fs::path(
+                       discgen::writeLayout(at("my discs/game disc.iso"), work_ / "image", "ゲーム", c.kind, c.mode)
+                           .open)
+                .parent_path();
+        const std::string from = c.mode == discgen::RawMode::Mode1 ? "my discs" : "my discs/mode 2";
+        fs::create_directories(work_ / "image");
+        for (const char *file : {"game disc.cue", "game disc.bin", "game disc.iso"}) {
+            if (!fs::exists(at(from + "/" + file)))
+                continue;
+            std::error_code linked;
+            fs::create_hard_link(at(from + "/" + file), work_ / "image/" + file, linked);
+            if (linked)
+                fs::copy_file(at(from + "/" + file), work_ / "image/" + file);
+        }
+        return work_ / "image";
+    }
+};
+
+TEST_P(EachArchive, WritesEveryPictureAsFromThePlainDataFile)
+{
+    if (const char *missing = missingTool({GetParam().tool}))
+        GTEST_SKIP() << missing << " is not installed";
+    const std::string folder = imageFolder();
+    const Outcome packed = runProgram("sh", {"-c", std::string("cd \"$0\" && ") + GetParam().command, folder}, work_);
+    ASSERT_EQ(packed.status, 0) << packed.err;
+    const Outcome r = exportFrom(work_ / GetParam().archive, work_ / "out");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(snapshot(work_ / "out") == snapshot(at("from plain")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , EachArchive,
+    testing::Values(
+        ArchiveCase{"IsoZip", "zip", "game.zip", "zip -q -1 ../game.zip 'game disc.iso'"},
+        ArchiveCase{"CueZip", "zip", "game.zip", "zip -q -1 ../game.zip 'game disc.cue' 'game disc.bin'"},
+        ArchiveCase{"CueMode2In7z", "7z", "game.7z",
+                    "7z a -bd -mx1 ../game.7z 'game disc.cue' 'game disc.bin' >/dev/null", false,
+                    discgen::Layout::CueOneFile, discgen::RawMode::Mode2Form1},
+        ArchiveCase{"IsoGz", "gzip", "game disc.iso.gz", "gzip -1 -c 'game disc.iso' >'../game disc.iso.gz'"},
+        ArchiveCase{"IsoXz", "xz", "game disc.iso.xz", "xz -1 -T2 -c 'game disc.iso' >'../game disc.iso.xz'"},
+        ArchiveCase{"BareBinGz", "gzip", "game disc.bin.gz", "gzip -1 -c 'game disc.bin' >'../game disc.bin.gz'"},
+        ArchiveCase{"CueTarGz", "tar", "game.tar.gz", "tar czf ../game.tar.gz 'game disc.cue' 'game disc.bin'"},
+        ArchiveCase{"IsoTarXz", "xz", "game.tar.xz", "tar cJf ../game.tar.xz 'game disc.iso'"},
+        ArchiveCase{"PerTrackInAFolderZip", "zip", "game.zip", "cd .. && zip -q -1 -r game.zip image", true,
+                    discgen::Layout::CuePerTrack, discgen::RawMode::Mode2Form1},
+        ArchiveCase{"CloneCdZip", "zip", "game.zip", "zip -q -1 ../game.zip *", true, discgen::Layout::CloneCd},
+        ArchiveCase{"AlcoholSub7z", "7z", "game.7z", "7z a -bd -mx1 ../game.7z * >/dev/null", true,
+                    discgen::Layout::AlcoholSub, discgen::RawMode::Mode2Form1},
+        ArchiveCase{"TocCookedTarGz", "tar", "game.tar.gz", "tar czf ../game.tar.gz *", true,
+                    discgen::Layout::TocCooked}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// An archive of more than one image names them; one of none says so.
+TEST_F(ExportFromImage, ArchivesOfSeveralImagesOrNoneAreRefused)
+{
+    if (const char *missing = missingTool({"zip"}))
+        GTEST_SKIP() << missing << " is not installed";
+    writeBytes(work_ / "notes.txt", "not a disc\n");
+    const std::string images = quoted(at("my discs/game disc.iso")) + " " + quoted(at("my discs/game disc.cue")) + " "
+                               + quoted(at("my discs/game disc.bin"));
+    ASSERT_EQ(runProgram("sh", {"-c", "zip -q -0 -j \"$0\"/several.zip " + images, work_ / "."}, work_).status, 0);
+    ASSERT_EQ(runProgram("zip", {"-q", "-j", work_ / "none.zip", work_ / "notes.txt"}, work_).status, 0);
+    const struct {
+        std::string source, message;
+    } cases[] = {
+        {work_ / "several.zip",
+         "several.zip holds more than one disc image; unpack the one to view:\ngame disc.cue\ngame disc.iso"},
+        {work_ / "none.zip", "none.zip holds no disc image"},
+    };
+    for (const auto &c : cases) {
+        const Outcome r = exportFrom(c.source, work_ / "out");
+        EXPECT_EQ(r.status, 1) << c.source;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.message << "\n" << r.err;
+        EXPECT_FALSE(fs::exists(work_ / "out"));
+    }
+}
+
 TEST_F(ExportFromImage, MakediscLeavesNoPassingImage)
 {
     EXPECT_FALSE(fs::exists(at("my discs/mode 2/game disc.cue.iso.part")));
@@ -250,8 +352,7 @@ TEST_F(ExportFromImage, WhatCannotBeReadIsRefusedWithTheReason)
         {work_ / "lonely.cue", "track file 'game disc.bin' named by lonely.cue is missing"},
         {work_ / "Game.img", work_ / "Game.img" + kinds},
         {work_ / "notes.txt", work_ / "notes.txt" + kinds},
-        {work_ / "game.zip",
-         work_ / "game.zip" + " is a compressed file (ZIP), which is not read: unpack the disc image in it first"},
+        {work_ / "game.zip", "cannot read the archive game.zip: "},
         {work_ / "fifo.cue", work_ / "fifo.bin" + " is a FIFO, not a file"},
         {work_ / "many.toc", "cannot read many.toc: "},
     };
