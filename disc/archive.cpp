@@ -111,7 +111,6 @@ public:
         archive_read_support_format_cpio(archive_);
         archive_read_support_format_rar(archive_);
         archive_read_support_format_rar5(archive_);
-        archive_read_support_format_raw(archive_);
         if (archive_read_open_filename(archive_, path.c_str(), 1 << 16) != ARCHIVE_OK)
             fail();
     }
@@ -432,12 +431,21 @@ ArchivedData readArchivedDataFile(const std::string &path, const std::string &na
 {
     std::vector<Member> members;
     bool rawOnly = false;
-    {
+    // A compressed file that no archive format reads (or that reads as an
+    // empty tar) holds one file; anything else that no format reads is
+    // refused with what the formats said.
+    std::optional<OpenError> unread;
+    try {
         ArchiveReader reader(path, name, false);
-        while (members.empty() && reader.next())
-            members.push_back({});
-        rawOnly = members.empty() && reader.compressed();
-        members.clear();
+        rawOnly = !reader.next() && reader.compressed();
+    } catch (const OpenError &e) {
+        unread = e;
+        rawOnly = true;
+    }
+    if (rawOnly && !ArchiveReader(path, name, true).compressed()) {
+        if (unread)
+            throw *unread;
+        throw OpenError({Reason::ArchiveNoImage, {name}});
     }
     Image image;
     {
