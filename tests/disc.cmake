@@ -10,3 +10,8 @@ quillamet_test(disc_tests
 add_executable(disc_image_tests disc/image_test.cpp)
 target_link_libraries(disc_image_tests PRIVATE quillamet_test_support GTest::gtest_main)
 add_test(NAME disc_image_tests COMMAND disc_image_tests)
+
+# CHD files that chdman writes of a small generated image, and broken ones.
+add_executable(disc_chd_tests disc/chd_test.cpp)
+target_link_libraries(disc_chd_tests PRIVATE quillamet_test_support GTest::gtest_main)
+add_test(NAME disc_chd_tests COMMAND disc_chd_tests)
