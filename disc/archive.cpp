@@ -91,7 +91,7 @@ public:
     // rawOnly: a compressed file that holds one file, not an archive; a
     // compressed image whose first sectors are zero reads as an empty tar.
     ArchiveReader(const std::string &path, const std::string &name, bool rawOnly)
-        : name_(name), archive_(archive_read_new())
+        : name_(name), owned_(archive_read_new(), &archive_read_free), archive_(owned_.get())
     {
         if (!archive_)
             fail("out of memory");
@@ -114,7 +114,6 @@ public:
         if (archive_read_open_filename(archive_, path.c_str(), 1 << 16) != ARCHIVE_OK)
             fail();
     }
-    ~ArchiveReader() { archive_read_free(archive_); }
     ArchiveReader(const ArchiveReader &) = delete;
     ArchiveReader &operator=(const ArchiveReader &) = delete;
 
@@ -171,6 +170,8 @@ public:
 private:
     Utf8Names names_;
     std::string name_;
+    // Freed also when the constructor throws.
+    std::unique_ptr<archive, int (*)(archive *)> owned_;
     archive *archive_;
     archive_entry *entry_ = nullptr;
     std::int64_t out_ = 0;
