@@ -52,6 +52,10 @@ public:
     ssize_t readSome(void *buffer, std::size_t count, std::int64_t offset) noexcept override;
     ssize_t readSomeInto(const struct iovec *pieces, int count, std::int64_t offset) noexcept override;
 
+    struct Entry;
+    // Where each hunk lies and how it is stored; a copy names a hunk that is no copy.
+    const std::vector<Entry> &hunkMap() const { return map_; }
+
     struct Entry {
         enum Kind : std::uint8_t { Codec0, Codec1, Codec2, Codec3, Stored, Self, Zero, Mini } kind = Zero;
         std::uint32_t length = 0;  // compressed bytes

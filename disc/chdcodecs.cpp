@@ -282,16 +282,25 @@ private:
     int lengthBytes_, eccBytes_;
 };
 
-constexpr std::array<std::uint16_t, 256> crc16Table()
+// Slicing by 16: table j gives what a byte does to the CRC with j zero bytes
+// after it, so that 16 bytes take 16 independent lookups (a hunk's CRC cost
+// more than its decompression with one table).
+using Crc16Tables = std::array<std::array<std::uint16_t, 256>, 16>;
+constexpr Crc16Tables crc16Tables()
 {
-    std::array<std::uint16_t, 256> table{};
+    Crc16Tables t{};
     for (int i = 0; i < 256; ++i) {
         std::uint16_t crc = std::uint16_t(i << 8);
         for (int bit = 0; bit < 8; ++bit)
             crc = std::uint16_t(crc & 0x8000 ? crc << 1 ^ 0x1021 : crc << 1);
-        table[std::size_t(i)] = crc;
+        t[0][std::size_t(i)] = crc;
     }
-    return table;
+    for (std::size_t j = 1; j < t.size(); ++j)
+        for (std::size_t i = 0; i < 256; ++i) {
+            const std::uint16_t before = t[j - 1][i];
+            t[j][i] = std::uint16_t(before << 8 ^ t[0][before >> 8]);
+        }
+    return t;
 }
 
 // GF(2^8) of the CD-ROM's Reed-Solomon codes (x^8 + x^4 + x^3 + x^2 + 1):
@@ -349,10 +358,18 @@ std::unique_ptr<Codec> makeCodec(std::uint32_t codecTag, std::uint32_t hunkBytes
 
 std::uint16_t crc16(const std::uint8_t *data, std::size_t count)
 {
-    static constexpr auto table = crc16Table();
+    static constexpr Crc16Tables t = crc16Tables();
     std::uint16_t crc = 0xFFFF;
-    for (std::size_t i = 0; i < count; ++i)
-        crc = std::uint16_t(crc << 8 ^ table[(crc >> 8 ^ data[i]) & 0xFF]);
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const std::uint8_t *p = data + i;
+        std::uint16_t next = std::uint16_t(t[15][(crc >> 8 ^ p[0]) & 0xFF] ^ t[14][(crc ^ p[1]) & 0xFF]);
+        for (std::size_t k = 2; k < 16; ++k)
+            next = std::uint16_t(next ^ t[15 - k][p[k]]);
+        crc = next;
+    }
+    for (; i < count; ++i)
+        crc = std::uint16_t(crc << 8 ^ t[0][(crc >> 8 ^ data[i]) & 0xFF]);
     return crc;
 }
 
