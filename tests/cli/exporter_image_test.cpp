@@ -291,12 +291,28 @@ INSTANTIATE_TEST_SUITE_P(
                     discgen::Layout::TocCooked}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// An archive of more than one image names them; one of none says so.
-TEST_F(ExportFromImage, ArchivesOfSeveralImagesOrNoneAreRefused)
+// An archive of more than one image names them; one of none says so; and
+// one whose root directory records a file 2 of 300 MiB is refused before
+// anything of it is kept.
+TEST_F(ExportFromImage, ArchivesOfSeveralImagesOrNoneOrAHugeFile2AreRefused)
 {
     if (const char *missing = missingTool({"zip"}))
         GTEST_SKIP() << missing << " is not installed";
     writeBytes(work_ / "notes.txt", "not a disc\n");
+    std::string iso = readText(at("my discs/game disc.iso"));
+    // The directory record of "2.;1": its size at bytes 10 (little-endian) and 14 (big-endian).
+    const auto name = iso.find("\x04"
+                               "2.;1",
+                               16 * 2048);
+    ASSERT_NE(name, std::string::npos);
+    const std::size_t record = name - 32;
+    const std::uint32_t huge = 300u << 20;
+    for (int i = 0; i < 4; ++i) {
+        iso[record + 10 + std::size_t(i)] = char(huge >> (8 * i) & 0xFF);
+        iso[record + 17 - std::size_t(i)] = char(huge >> (8 * i) & 0xFF);
+    }
+    writeBytes(work_ / "huge.iso", iso);
+    ASSERT_EQ(runProgram("zip", {"-q", "-1", "-j", work_ / "huge.zip", work_ / "huge.iso"}, work_).status, 0);
     const std::string images = quoted(at("my discs/game disc.iso")) + " " + quoted(at("my discs/game disc.cue")) + " "
                                + quoted(at("my discs/game disc.bin"));
     ASSERT_EQ(runProgram("sh", {"-c", "zip -q -0 -j \"$0\"/several.zip " + images, work_ / "."}, work_).status, 0);
@@ -307,6 +323,7 @@ TEST_F(ExportFromImage, ArchivesOfSeveralImagesOrNoneAreRefused)
         {work_ / "several.zip",
          "several.zip holds more than one disc image; unpack the one to view:\ngame disc.cue\ngame disc.iso"},
         {work_ / "none.zip", "none.zip holds no disc image"},
+        {work_ / "huge.zip", "the file 2 in huge.zip holds 314572800 bytes, over the 256 MiB read from an archive"},
     };
     for (const auto &c : cases) {
         const Outcome r = exportFrom(c.source, work_ / "out");
