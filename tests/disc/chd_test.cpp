@@ -3,6 +3,7 @@
 // against the image chdman read; and CHD files broken in each part a reader
 // depends on: the header, the hunk map, the metadata, and one hunk.
 #include "disc/chd.h"
+#include "disc/disc.h"
 #include "disc/reason.h"
 #include "disc/source.h"
 #include "tests/support/files.h"
@@ -11,6 +12,7 @@
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -200,6 +202,95 @@ TEST(ChdFiles, AFlippedBitFailsTheReadsOfItsHunkOnly)
         }
         EXPECT_EQ(failed, 1) << codec;
     }
+}
+
+// A version 4 CHD, written here as version 4 lays it out: a 108-byte
+// header, a map of 16-byte entries (offset, CRC-32, length, kind), raw
+// deflate hunks, then CD metadata. Its data track is the Mode 1 .bin's, in
+// hunks of 4 frames: the first stored, the others compressed, and two more
+// past the track, all zero: one of 8 repeated bytes, one a copy of it.
+std::string chdVersion4(std::int64_t frames, const std::vector<std::uint8_t> &bin)
+{
+    constexpr std::int64_t HunkFrames = 4, HunkBytes = HunkFrames * Frame;
+    const std::int64_t dataHunks = (frames + HunkFrames - 1) / HunkFrames, hunks = dataHunks + 2;
+    std::string out(108 + std::size_t(hunks) * 16, '\0');
+    out.replace(0, 8, "MComprHD");
+    putBig(out, 8, 108, 4);
+    putBig(out, 12, 4, 4);
+    putBig(out, 20, 1, 4);  // zlib
+    putBig(out, 24, std::uint64_t(hunks), 4);
+    putBig(out, 28, std::uint64_t(hunks * HunkBytes), 8);
+    putBig(out, 44, std::uint64_t(HunkBytes), 4);
+    for (std::int64_t h = 0; h < hunks; ++h) {
+        std::vector<std::uint8_t> hunk(static_cast<std::size_t>(HunkBytes), 0);
+        for (std::int64_t f = 0; f < HunkFrames && h < dataHunks && h * HunkFrames + f < frames; ++f)
+            std::copy_n(bin.begin() + (h * HunkFrames + f) * Sector, Sector, hunk.begin() + f * Frame);
+        const std::uint32_t crc = std::uint32_t(::crc32(0, hunk.data(), uInt(hunk.size())));
+        const std::size_t entry = 108 + std::size_t(h) * 16;
+        int kind = h == 0 ? 2 : h == dataHunks ? 3 : h == dataHunks + 1 ? 4 : 1;
+        std::string stored;
+        if (kind == 1) {
+            z_stream z{};
+            deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+            stored.resize(std::size_t(HunkBytes) * 2);
+            z.next_in = hunk.data();
+            z.avail_in = uInt(hunk.size());
+            z.next_out = reinterpret_cast<Bytef *>(stored.data());
+            z.avail_out = uInt(stored.size());
+            deflate(&z, Z_FINISH);
+            stored.resize(z.total_out);
+            deflateEnd(&z);
+        } else if (kind == 2) {
+            stored.assign(hunk.begin(), hunk.end());
+        }
+        putBig(out, entry, kind == 3 ? 0 : kind == 4 ? std::uint64_t(dataHunks) : out.size(), 8);
+        putBig(out, entry + 8, crc, 4);
+        putBig(out, entry + 12, stored.size() & 0xFFFF, 2);
+        putBig(out, entry + 14, stored.size() >> 16, 1);
+        putBig(out, entry + 15, std::uint64_t(kind), 1);
+        out += stored;
+    }
+    const std::string text = "TRACK:1 TYPE:MODE1_RAW SUBTYPE:NONE FRAMES:" + std::to_string(frames)
+                             + " PREGAP:0 PGTYPE:MODE1 PGSUB:NONE POSTGAP:0";
+    putBig(out, 36, out.size(), 8);
+    std::string meta(16, '\0');
+    meta.replace(0, 4, "CHT2");
+    putBig(meta, 5, text.size() + 1, 3);
+    out += meta + text + '\0';
+    return out;
+}
+
+// The version 4 CHD reads as the data file; every hunk passes its CRC-32,
+// and a bit flipped in a compressed hunk fails its reads.
+TEST(ChdFiles, Version4ReadsAsTheDataFile)
+{
+    TempDir work;
+    const std::vector<std::uint8_t> bin = test::readBytes(small().dir / "mode 1 image.bin");
+    const std::string chd = chdVersion4(small().dataSectors, bin);
+    test::writeBytes(work / "old.chd", chd);
+    const auto image = openChd(work / "old.chd");
+    EXPECT_EQ(image->version(), 4);
+    std::vector<std::uint8_t> all(std::size_t(image->size()));
+    EXPECT_EQ(image->read(0, all.data(), image->size()), image->size());
+    EXPECT_EQ(image->readError(), 0);
+
+    const auto disc = disc::Disc::open(work / "old.chd");
+    const std::vector<std::uint8_t> plain = test::readBytes(small().dir / "disc/2");
+    ASSERT_EQ(disc->dataFileSize(), std::int64_t(plain.size()));
+    std::vector<std::uint8_t> data(plain.size());
+    EXPECT_EQ(disc->openDataFile()->read(0, data.data(), std::int64_t(data.size())), std::int64_t(data.size()));
+    EXPECT_TRUE(data == plain);
+
+    std::string broken = chd;
+    const std::size_t secondHunk = std::size_t(big(chd, 108 + 16, 8));
+    broken[secondHunk + 40] = char(broken[secondHunk + 40] ^ 1);
+    test::writeBytes(work / "broken.chd", broken);
+    const auto bad = openChd(work / "broken.chd");
+    std::vector<std::uint8_t> hunk(bad->hunkBytes());
+    errno = 0;
+    EXPECT_EQ(bad->readSome(hunk.data(), hunk.size(), bad->hunkBytes()), -1);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(bad->readSome(hunk.data(), hunk.size(), 0), ssize_t(hunk.size()));
 }
 
 }  // namespace
