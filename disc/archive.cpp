@@ -12,6 +12,7 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <locale.h>
@@ -414,6 +415,78 @@ bool frameBareTrack(TrackStream &stream)
     return false;
 }
 
+// The reader moved on to the member of that index.
+void skipTo(ArchiveReader &reader, int index)
+{
+    bool found = false;
+    for (int i = 0; !found && reader.next(); ++i)
+        found = i == index;
+    if (!found)
+        reader.fail("its members changed while it was read");
+}
+
+// The user data of a CHD's data track by disc address.
+class ChdTrackSectors final : public SectorReader {
+public:
+    ChdTrackSectors(ChdImage &chd, const Track &track) : chd_(chd), track_(track) {}
+    bool readSectors(std::int64_t lsn, std::int64_t count, std::uint8_t *out) override
+    {
+        if (lsn < track_.start || count < 0 || lsn + count > track_.start + track_.sectors)
+            return false;
+        for (std::int64_t i = 0; i < count; ++i) {
+            const std::int64_t at = track_.offset + (lsn - track_.start + i) * track_.sectorSize + track_.dataOffset;
+            if (chd_.read(at, out + i * UserDataSize, UserDataSize) != UserDataSize)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    ChdImage &chd_;
+    const Track &track_;
+};
+
+// A CHD keeps its map past its hunks, so it cannot be read in one forward
+// pass: the member is read whole into memory, at most 256 MiB of it, and
+// only the bytes of "2" are kept once they are out.
+ArchivedData readArchivedChd(const std::string &path, const std::string &name, bool rawOnly, int index,
+                             const std::string &imageName)
+{
+    std::vector<std::uint8_t> bytes;
+    {
+        ArchiveReader reader(path, name, rawOnly);
+        skipTo(reader, index);
+        constexpr std::int64_t Chunk = 1 << 20;
+        for (std::int64_t got = Chunk; got == Chunk;) {
+            if (std::int64_t(bytes.size()) >= MaxArchivedDataFile)
+                throw OpenError({Reason::Compressed, {name, "a CHD of over 256 MiB inside an archive"}});
+            const std::size_t before = bytes.size();
+            bytes.resize(before + std::size_t(Chunk));
+            got = reader.read(bytes.data() + before, Chunk);
+            bytes.resize(before + std::size_t(got));
+        }
+    }
+    const auto chd = ChdImage::open(std::make_unique<MemoryFile>(std::move(bytes)), imageName);
+    std::vector<Track> tracks = chd->trackMap().tracks;
+    layOutTracks(tracks, {chd->size()}, imageName);
+    const auto data = std::find_if(tracks.begin(), tracks.end(), [](const Track &t) { return !t.audio; });
+    if (data == tracks.end())
+        throw OpenError({Reason::NoDataTrack, {imageName}});
+    ChdTrackSectors sectors(*chd, *data);
+    ArchivedData out;
+    out.root = findDataFile(sectors, imageName);
+    if (out.root.size > MaxArchivedDataFile)
+        throw OpenError({Reason::ArchiveTooLarge, {name, std::to_string(out.root.size), "256"}});
+    const std::int64_t count =
+        std::min((out.root.size + UserDataSize - 1) / UserDataSize, data->start + data->sectors - out.root.lsn);
+    out.bytes.resize(std::size_t(std::max<std::int64_t>(count, 0)) * UserDataSize);
+    if (count > 0 && !sectors.readSectors(out.root.lsn, count, out.bytes.data()))
+        throw OpenError({Reason::BadArchive,
+                         {name, "a hunk of the CHD in it cannot be read: "
+                                    + std::string(std::strerror(chd->readError() ? chd->readError() : EIO))}});
+    return out;
+}
+
 }  // namespace
 
 bool looksLikeArchive(std::string_view head)
@@ -455,9 +528,10 @@ ArchivedData readArchivedDataFile(const std::string &path, const std::string &na
     }
     const std::string ext = extensionOf(image.opened->path);
     const std::string imageName = name + "/" + image.opened->path;
-    if (ext == "chd" || ext == "nrg")
-        throw OpenError({Reason::Compressed,
-                         {name, ext == "chd" ? "a CHD image inside an archive" : "a Nero image inside an archive"}});
+    if (ext == "nrg")
+        throw OpenError({Reason::Compressed, {name, "a Nero image inside an archive"}});
+    if (ext == "chd")
+        return readArchivedChd(path, name, rawOnly, image.opened->index, imageName);
     // The data track: the sheet's first, or the bare track itself.
     Track track;
     const Member *dataMember = image.opened;
@@ -478,11 +552,7 @@ ArchivedData readArchivedDataFile(const std::string &path, const std::string &na
     }
     // The second pass: on to the data track's member.
     ArchiveReader reader(path, name, rawOnly);
-    bool found = false;
-    for (int index = 0; !found && reader.next(); ++index)
-        found = index == dataMember->index;
-    if (!found)
-        reader.fail("its members changed while it was read");
+    skipTo(reader, dataMember->index);
     TrackStream stream(reader, track);
     if (image.bare) {
         if (!frameBareTrack(stream))

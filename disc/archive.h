@@ -4,7 +4,9 @@
 // pass lists the members and keeps the sheet; the second streams the data
 // track forward once, up to the end of the file "2", keeping only the
 // sectors of the ISO 9660 root lookup while it runs and then the bytes of
-// "2", which may not exceed 256 MiB.
+// "2", which may not exceed 256 MiB. A CHD, whose map lies past its hunks,
+// is read whole into memory instead (at most 256 MiB), and let go once "2"
+// is out of it.
 #pragma once
 
 #include "disc/iso9660.h"
@@ -27,7 +29,7 @@ struct ArchivedData {
 };
 
 // Throws OpenError: ArchiveNoImage, ArchiveImages, ArchiveTooLarge,
-// BadArchive, Compressed for a CHD or a Nero image in an archive, and the
+// BadArchive, Compressed for a Nero image or a CHD of over 256 MiB, and the
 // reasons of the image inside. name names the archive in them.
 ArchivedData readArchivedDataFile(const std::string &path, const std::string &name);
 

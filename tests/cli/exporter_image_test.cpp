@@ -215,8 +215,8 @@ TEST_F(ExportFromImage, AFlippedBitInAChdHunkIsAReadError)
 }
 
 // Archives that Debian's tools write of the generated images: an ISO, a
-// cue sheet with its .bin, a bare raw track, and images of other layouts,
-// as .zip, .7z, .gz, .xz, .tar.gz and .tar.xz.
+// cue sheet with its .bin, a bare raw track, images of other layouts and
+// CHD files, as .zip, .7z, .gz, .xz, .tar.gz and .tar.xz.
 struct ArchiveCase {
     const char *name;
     const char *tool;
@@ -288,7 +288,13 @@ INSTANTIATE_TEST_SUITE_P(
         ArchiveCase{"AlcoholSub7z", "7z", "game.7z", "7z a -bd -mx1 ../game.7z * >/dev/null", true,
                     discgen::Layout::AlcoholSub, discgen::RawMode::Mode2Form1},
         ArchiveCase{"TocCookedTarGz", "tar", "game.tar.gz", "tar czf ../game.tar.gz *", true,
-                    discgen::Layout::TocCooked}),
+                    discgen::Layout::TocCooked},
+        ArchiveCase{"ChdZip", "chdman", "game.zip",
+                    "chdman createcd -i 'game disc.cue' -o 'game disc.chd' && zip -q -0 ../game.zip 'game disc.chd'"},
+        ArchiveCase{
+            "ChdMode2Xz", "chdman", "game disc.chd.xz",
+            "chdman createcd -i 'game disc.cue' -o 'game disc.chd' && xz -c 'game disc.chd' >'../game disc.chd.xz'",
+            false, discgen::Layout::CueOneFile, discgen::RawMode::Mode2Form1}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // An archive of more than one image names them; one of none says so; and
