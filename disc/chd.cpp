@@ -267,6 +267,7 @@ std::unique_ptr<ChdImage> ChdImage::open(std::unique_ptr<ByteSource> file, const
     image->readMetadata(name);
     for (Slot &slot : image->slots_)
         slot.bytes.resize(image->hunkBytes_);
+    image->compressed_.resize(image->hunkBytes_);  // no stored hunk is longer
     return image;
 }
 
@@ -593,11 +594,7 @@ bool ChdImage::load(std::int64_t index, std::uint8_t *out) noexcept
         if (!readExactly(*file_, e.offset, hunkBytes_, out))
             return false;
         break;
-    default: try { compressed_.resize(e.length);
-        } catch (...) {
-            errno = ENOMEM;
-            return false;
-        }
+    default:
         if (!readExactly(*file_, e.offset, e.length, compressed_.data()))
             return false;
         if (!codecs_[e.kind]->decompress(compressed_.data(), e.length, out)) {

@@ -363,10 +363,12 @@ std::uint16_t crc16(const std::uint8_t *data, std::size_t count)
     std::size_t i = 0;
     for (; i + 16 <= count; i += 16) {
         const std::uint8_t *p = data + i;
-        std::uint16_t next = std::uint16_t(t[15][(crc >> 8 ^ p[0]) & 0xFF] ^ t[14][(crc ^ p[1]) & 0xFF]);
-        for (std::size_t k = 2; k < 16; ++k)
-            next = std::uint16_t(next ^ t[15 - k][p[k]]);
-        crc = next;
+        // Four independent chains, so that the lookups overlap.
+        const unsigned a = t[15][(crc >> 8 ^ p[0]) & 0xFF] ^ t[14][(crc ^ p[1]) & 0xFF] ^ t[13][p[2]] ^ t[12][p[3]];
+        const unsigned b = t[11][p[4]] ^ t[10][p[5]] ^ t[9][p[6]] ^ t[8][p[7]];
+        const unsigned c = t[7][p[8]] ^ t[6][p[9]] ^ t[5][p[10]] ^ t[4][p[11]];
+        const unsigned d = t[3][p[12]] ^ t[2][p[13]] ^ t[1][p[14]] ^ t[0][p[15]];
+        crc = std::uint16_t(a ^ b ^ c ^ d);
     }
     for (; i < count; ++i)
         crc = std::uint16_t(crc << 8 ^ t[0][(crc >> 8 ^ data[i]) & 0xFF]);
