@@ -7,6 +7,7 @@
 #include "disc/chd.h"
 #include "disc/reason.h"
 #include "disc/trackmap.h"
+#include "text/translate.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -95,7 +96,7 @@ public:
         : name_(name), owned_(archive_read_new(), &archive_read_free), archive_(owned_.get())
     {
         if (!archive_)
-            fail("out of memory");
+            fail(tr("out of memory"));
         // Archive formats and a bare compressed file; libarchive's ISO 9660
         // reader is left out, so that an .iso.gz is a compressed image.
         archive_read_support_filter_all(archive_);
@@ -148,7 +149,7 @@ public:
         out_ += done;
         const std::int64_t in = archive_filter_bytes(archive_, -1);
         if (out_ > RatioFreeBytes && (in <= 0 || out_ / MaxRatio > in))
-            fail("it decompresses to over 1000 times its size");
+            fail(tr("it decompresses to over 1000 times its size"));
         return done;
     }
     void skip(std::int64_t count)
@@ -165,7 +166,7 @@ public:
     [[noreturn]] void fail(const std::string &what = {}) const
     {
         const char *error = archive_ ? archive_error_string(archive_) : nullptr;
-        throw OpenError({Reason::BadArchive, {name_, !what.empty() ? what : error ? error : "unknown error"}});
+        throw OpenError({Reason::BadArchive, {name_, !what.empty() ? what : error ? error : tr("unknown error")}});
     }
 
 private:
@@ -225,7 +226,7 @@ Image findImage(ArchiveReader &reader, const std::string &archiveName, std::vect
     std::vector<std::pair<std::size_t, std::string>> sheets;  // member, text
     for (int index = 0; reader.next(); ++index) {
         if (index >= MembersAtMost)
-            reader.fail("more than 100000 members");
+            reader.fail(tr("more than 100000 members"));
         archive_entry *entry = reader.entry();
         if (archive_entry_filetype(entry) != AE_IFREG && !reader.raw())
             continue;
@@ -357,7 +358,7 @@ public:
                 if (position < streamed_)
                     break;  // inside a sector the prefix holds part of: not met in practice
                 if (position + track_.sectorSize > MaxStreamed)
-                    reader_.fail("it holds more than a CD before the end of the file 2");
+                    reader_.fail(tr("it holds more than a CD before the end of the file 2"));
                 reader_.skip(position - streamed_);
                 streamed_ = position;
                 const std::int64_t got = reader_.read(raw.data(), track_.sectorSize);
@@ -422,7 +423,7 @@ void skipTo(ArchiveReader &reader, int index)
     for (int i = 0; !found && reader.next(); ++i)
         found = i == index;
     if (!found)
-        reader.fail("its members changed while it was read");
+        reader.fail(tr("its members changed while it was read"));
 }
 
 // The user data of a CHD's data track by disc address.
@@ -459,7 +460,7 @@ ArchivedData readArchivedChd(const std::string &path, const std::string &name, b
         constexpr std::int64_t Chunk = 1 << 20;
         for (std::int64_t got = Chunk; got == Chunk;) {
             if (std::int64_t(bytes.size()) >= MaxArchivedDataFile)
-                throw OpenError({Reason::Compressed, {name, "a CHD of over 256 MiB inside an archive"}});
+                throw OpenError({Reason::Compressed, {name, tr("a CHD of over 256 MiB inside an archive")}});
             const std::size_t before = bytes.size();
             bytes.resize(before + std::size_t(Chunk));
             got = reader.read(bytes.data() + before, Chunk);
@@ -482,8 +483,8 @@ ArchivedData readArchivedChd(const std::string &path, const std::string &name, b
     out.bytes.resize(std::size_t(std::max<std::int64_t>(count, 0)) * UserDataSize);
     if (count > 0 && !sectors.readSectors(out.root.lsn, count, out.bytes.data()))
         throw OpenError({Reason::BadArchive,
-                         {name, "a hunk of the CHD in it cannot be read: "
-                                    + std::string(std::strerror(chd->readError() ? chd->readError() : EIO))}});
+                         {name, say(N_("a hunk of the CHD in it cannot be read: %1"),
+                                    {std::strerror(chd->readError() ? chd->readError() : EIO)})}});
     return out;
 }
 
@@ -529,7 +530,7 @@ ArchivedData readArchivedDataFile(const std::string &path, const std::string &na
     const std::string ext = extensionOf(image.opened->path);
     const std::string imageName = name + "/" + image.opened->path;
     if (ext == "nrg")
-        throw OpenError({Reason::Compressed, {name, "a Nero image inside an archive"}});
+        throw OpenError({Reason::Compressed, {name, tr("a Nero image inside an archive")}});
     if (ext == "chd")
         return readArchivedChd(path, name, rawOnly, image.opened->index, imageName);
     // The data track: the sheet's first, or the bare track itself.

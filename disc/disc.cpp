@@ -7,6 +7,7 @@
 #include "disc/chd.h"
 #include "disc/iso9660.h"
 #include "disc/reason.h"
+#include "text/translate.h"
 
 #include <algorithm>
 #include <array>
@@ -130,7 +131,7 @@ TrackMap parseSheet(PlainFile &sheet, const std::string &name)
     if (const auto track = bareTrack(sheet))
         return {{""}, {}, {*track}};
     if (sheet.size() > MaxSheetSize && (ext == "cue" || ext == "toc" || ext == "ccd" || ext == "mds"))
-        badSheet(name, "a sheet of over 1 MiB");
+        badSheet(name, tr("a sheet of over 1 MiB"));
     throw OpenError({Reason::NotADisc, {sheet.path()}});
 }
 
@@ -204,7 +205,7 @@ std::shared_ptr<const Disc> Disc::open(const std::string &path, const TrackFileF
         map = parseSheet(sheet, name);
     }
     if (map.files.size() > std::size_t(MaxFiles) || map.tracks.size() > std::size_t(MaxTracks))
-        badSheet(name, "more files or tracks than a disc holds");
+        badSheet(name, tr("more files or tracks than a disc holds"));
     for (const std::string &named : map.files) {
         if (chd) {
             o.files.push_back(std::move(chd));
