@@ -17,8 +17,9 @@ quillamet_packages=(
   # Test only: independent readers of disc images, which the tests of the
   # generator's image layouts cross-check its images against.
   bchunk ccd2iso mdf2iso iat nrg2iso cdrdao
-  # Test only: the makers of CHD files and archives from the generated images.
-  mame-tools zip p7zip-full xz-utils gzip
+  # Test only: the makers of CHD files and archives from the generated images,
+  # and unzip for the floor of a benchmark.
+  mame-tools zip unzip p7zip-full xz-utils gzip
 )
 
 # The runtimes of the default clang (clang-N): libclang-rt-N-dev where the
