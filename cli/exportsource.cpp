@@ -29,11 +29,7 @@ Source imageSource(const std::string &image)
     try {
         disc::openDisc(image);
     } catch (const disc::OpenError &e) {
-        // The reason's arguments are the names of the image and its files.
-        disc::Reason reason = e.reason();
-        for (std::string &arg : reason.args)
-            arg = terminalName(arg);
-        throw Exception(disc::describeSource(reason), reason.systemError);
+        throw Exception(disc::describeSource(terminalReason(e.reason())), e.reason().systemError);
     }
     return dataFileSource(image + "/2");
 }

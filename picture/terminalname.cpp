@@ -2,6 +2,7 @@
 // The quoting of file names for terminals.
 #include "picture/terminalname.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 
@@ -80,6 +81,25 @@ std::string terminalName(std::string_view name)
         }
     }
     return out + "'";
+}
+
+disc::Reason terminalReason(disc::Reason reason)
+{
+    for (std::size_t i = 0; i < reason.args.size(); ++i) {
+        std::string &arg = reason.args[i];
+        if (reason.kind != disc::Reason::ArchiveImages || i != 1) {
+            arg = terminalName(arg);
+            continue;
+        }
+        std::string lines;
+        for (std::size_t from = 0; from <= arg.size();) {
+            const std::size_t end = std::min(arg.find('\n', from), arg.size());
+            lines += (from > 0 ? "\n" : "") + terminalName(std::string_view(arg).substr(from, end - from));
+            from = end + 1;
+        }
+        arg = lines;
+    }
+    return reason;
 }
 
 }  // namespace quillamet

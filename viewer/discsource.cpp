@@ -53,10 +53,7 @@ DiscSource discSource(const QString &path)
         if (e.reason().kind == disc::Reason::No2InRoot && e.reason().args.size() > 1)
             id = lowerAscii(QString::fromStdString(e.reason().args[1]));
         source.problem = QString::fromStdString(disc::describeSource(e.reason()));
-        disc::Reason shown = e.reason();
-        for (std::string &arg : shown.args)
-            arg = terminalName(arg);
-        source.terminalProblem = QString::fromStdString(disc::describeSource(shown));
+        source.terminalProblem = QString::fromStdString(disc::describeSource(terminalReason(e.reason())));
     }
     source.text = fileNameOf(source.path) + QLatin1String(" [") + id + QLatin1Char(']');
     return source;

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,6 +66,19 @@ TEST(TerminalNameInTheShell, ReadsBackAsItsBytes)
         ASSERT_EQ(std::system(("bash '" + (dir / "script") + "'").c_str()), 0) << c.what;
         EXPECT_EQ(readText(dir / "out"), c.name) << c.what;
     }
+}
+
+// A reason's names quoted one by one: a list of names one per line keeps its
+// lines, any other argument is one name, newline and all.
+TEST(TerminalReason, QuotesEachNameItWords)
+{
+    using quillamet::disc::Reason;
+    const Reason listed =
+        quillamet::terminalReason({Reason::ArchiveImages, {"two\ndiscs.zip", "game disc.cue\nx\x1b.iso"}, 0});
+    EXPECT_EQ(listed.args, (std::vector<std::string>{"$'two\\ndiscs.zip'", "game disc.cue\n$'x\\033.iso'"}));
+    const Reason missing = quillamet::terminalReason({Reason::TrackFileMissing, {"a\nb.bin", "c.cue"}, 5});
+    EXPECT_EQ(missing.args, (std::vector<std::string>{"$'a\\nb.bin'", "c.cue"}));
+    EXPECT_EQ(missing.systemError, 5);
 }
 
 }  // namespace
