@@ -63,12 +63,12 @@ std::vector<std::uint8_t> encodePng(const TBitmap &bitmap)
     return std::vector<std::uint8_t>(bytes, bytes + size);
 }
 
-bool savePng(const TBitmap &bitmap, const std::string &path)
+bool savePng(const TBitmap &bitmap, const std::string &path, const SaveOptions &options)
 {
     if (bitmap.Empty())
         return false;
     const std::vector<std::uint8_t> bytes = encodePng(bitmap);
-    saveFileSafely(path, {{bytes.data(), bytes.size()}});
+    saveFileSafely(path, {{bytes.data(), bytes.size()}}, options);
     return true;
 }
 

@@ -4,6 +4,7 @@
 // comes back as the top 5 bits. Written with libspng, no Qt.
 #pragma once
 
+#include "export/safesave.h"
 #include "picture/surface.h"
 
 #include <cstdint>
@@ -23,6 +24,6 @@ std::vector<std::uint8_t> encodePng(const TBitmap &bitmap);
 // Saves the surface to path as PNG and returns true, with the failures and the
 // promise that nothing is lost of saveFileSafely. An empty surface writes
 // nothing and returns false.
-bool savePng(const TBitmap &bitmap, const std::string &path);
+bool savePng(const TBitmap &bitmap, const std::string &path, const SaveOptions &options = {});
 
 }  // namespace quillamet
