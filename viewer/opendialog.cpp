@@ -10,8 +10,8 @@
 
 namespace quillamet {
 
-const char *const DiscImagePatterns[] = {"*.iso", "*.cue", "*.toc", "*.nrg", "*.ccd",
-                                         "*.mds", "*.mdf", "*.img", "*.bin", nullptr};
+const char *const DiscImagePatterns[] = {"*.iso", "*.iso9660", "*.cue", "*.toc", "*.nrg", "*.ccd",
+                                         "*.mds", "*.mdf",     "*.img", "*.bin", nullptr};
 
 namespace {
 

@@ -463,8 +463,8 @@ TEST_F(RealOpenDialog, OffersDiscImagesAndTheDataFileFirstThenEverything)
     dialog.InitialDir = dir.path();
     execute(dialog, [&](QFileDialog &d) {
         EXPECT_EQ(d.nameFilters(),
-                  (QStringList{QStringLiteral("ディスクイメージとデータファイル 2 (*.iso *.cue *.toc *.nrg *.ccd *.mds "
-                                              "*.mdf *.img *.bin 2)"),
+                  (QStringList{QStringLiteral("ディスクイメージとデータファイル 2 "
+                                              "(*.iso *.iso9660 *.cue *.toc *.nrg *.ccd *.mds *.mdf *.img *.bin 2)"),
                                QStringLiteral("すべてのファイル (*)")}));
         EXPECT_EQ(d.selectedNameFilter(), d.nameFilters().front());
         EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptOpen);
