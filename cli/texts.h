@@ -40,6 +40,9 @@ inline constexpr Text NumberOutOfRange{"picture number '%1' is out of range: 1 t
 inline constexpr Text OperandCount{"give two operands, SOURCE and OUTDIR", "SOURCE と OUTDIR の二つを指定してください"};
 inline constexpr Text OperandCountDataFile{"with --data-file, give one operand, OUTDIR",
                                            "--data-file のときは OUTDIR だけを指定してください"};
+inline constexpr Text OperandCountSheet{
+    "with --contact-sheet, give SOURCE alone (nothing with --data-file)",
+    "--contact-sheet のときは SOURCE だけを指定してください (--data-file のときは何も指定しません)"};
 inline constexpr Text EmptyOperand{"SOURCE and OUTDIR cannot be empty paths",
                                    "SOURCE と OUTDIR に空のパスは使えません"};
 inline constexpr Text TryHelp{"Try '%1 --help' for more information.", "詳しくは %1 --help を見てください"};
@@ -52,6 +55,8 @@ inline constexpr Text NotAllWritten{"%2 of %1 pictures could not be written",
 inline constexpr Text ShortDataFile{
     "warning: the data file %1 has only %2 bytes, fewer than %3; pictures past its end are not right",
     "警告: データファイル %1 は %2 バイトしかなく %3 バイトに足りません。終わりを越える画像は正しくありません"};
+inline constexpr Text SheetWritten{"contact sheet of %1 pictures written to %2",
+                                   "%1 枚の画像の一覧を %2 に書き出しました"};
 inline constexpr Text CannotMakeFolder{"cannot make the folder %1", "フォルダ %1 を作成できません"};
 inline constexpr Text IsDataFile{"%1 is the data file: not written", "%1 はデータファイルなので書き出しません"};
 
