@@ -42,11 +42,16 @@ std::vector<std::uint8_t> rgbRows(const TBitmap &bitmap)
 
 std::vector<std::uint8_t> encodePng(const TBitmap &bitmap)
 {
-    std::vector<std::uint8_t> rgb = rgbRows(bitmap);
+    const std::vector<std::uint8_t> rgb = rgbRows(bitmap);
+    return encodeRgbPng(rgb.data(), bitmap.Width(), bitmap.Height());
+}
+
+std::vector<std::uint8_t> encodeRgbPng(const std::uint8_t *rgb, int width, int height)
+{
     const std::unique_ptr<spng_ctx, ContextFree> context(spng_ctx_new(SPNG_CTX_ENCODER));
     spng_ihdr header{};
-    header.width = std::uint32_t(bitmap.Width());
-    header.height = std::uint32_t(bitmap.Height());
+    header.width = std::uint32_t(width);
+    header.height = std::uint32_t(height);
     header.bit_depth = 8;
     header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
     // Encoding into memory fails only when memory runs out.
@@ -54,7 +59,8 @@ std::vector<std::uint8_t> encodePng(const TBitmap &bitmap)
     if (!error)
         error = spng_set_ihdr(context.get(), &header);
     if (!error)
-        error = spng_encode_image(context.get(), rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+        error = spng_encode_image(context.get(), rgb, std::size_t(width) * std::size_t(height) * 3, SPNG_FMT_PNG,
+                                  SPNG_ENCODE_FINALIZE);
     std::size_t size = 0;
     const std::unique_ptr<void, BufferFree> png(error ? nullptr : spng_get_png_buffer(context.get(), &size, &error));
     if (!png || error)

@@ -20,6 +20,10 @@ constexpr std::uint8_t expand5to8(unsigned v)
 
 // The surface as a PNG file's bytes. EOutOfResources when it cannot be made.
 std::vector<std::uint8_t> encodePng(const TBitmap &bitmap);
+// 8-bit red, green and blue, width x height pixels, top row first, as a PNG
+// file's bytes; for pictures that are no 15-bit surface, such as a scaled
+// one. EOutOfResources when it cannot be made.
+std::vector<std::uint8_t> encodeRgbPng(const std::uint8_t *rgb, int width, int height);
 
 // Saves the surface to path as PNG and returns true, with the failures and the
 // promise that nothing is lost of saveFileSafely. An empty surface writes

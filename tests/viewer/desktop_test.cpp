@@ -48,7 +48,7 @@ TEST(Desktop, WindowNamesTheDesktopEntryThatTheMetainfoLaunches)
     const QString metainfo = kResources + "/" + id + ".metainfo.xml";
     EXPECT_EQ(elementTexts(metainfo, "id"), QStringList{id});
     EXPECT_EQ(elementTexts(metainfo, "launchable"), QStringList{id + ".desktop"});
-    EXPECT_EQ(elementTexts(metainfo, "binary"), (QStringList{"Quillamet", "quillamet-export"}));
+    EXPECT_EQ(elementTexts(metainfo, "binary"), (QStringList{"Quillamet", "quillamet-export", "quillamet-thumbnail"}));
     EXPECT_EQ(elementTexts(metainfo, "project_license"), QStringList{"GPL-3.0-or-later"});
 }
 

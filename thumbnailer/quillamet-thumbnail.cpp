@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// quillamet-thumbnail: the thumbnail of a disc image or a copy of a disc for
+// file managers, run by the desktop's thumbnail service as its .thumbnailer
+// file says: quillamet-thumbnail -s SIZE INPUT OUTPUT.
+#include "thumbnailer/thumbnail.h"
+
+#include "picture/errors.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include <getopt.h>
+
+namespace {
+
+constexpr char kProgram[] = "quillamet-thumbnail";
+
+constexpr char kUsage[] = "Usage: %s [-s SIZE] INPUT OUTPUT\n"
+                          "Write bromide 1 of the game disc INPUT (a disc image, a folder that holds\n"
+                          "the data file 2, or the data file itself) to OUTPUT as a PNG thumbnail,\n"
+                          "fitted into SIZE x SIZE pixels (128 by default) with its aspect kept.\n"
+                          "Exits with status 1, writing nothing, when INPUT holds no data file.\n"
+                          "\n"
+                          "  -s, --size=SIZE  the largest width and height, 1 to 4096\n"
+                          "  -h, --help       display this help and exit\n"
+                          "      --version    output version information and exit\n";
+
+int usageError(const char *message, const char *arg = "")
+{
+    std::fprintf(stderr, "%s: %s%s\nTry '%s --help' for more information.\n", kProgram, message, arg, kProgram);
+    return 2;
+}
+
+// Digits only, 1 to 4096: a thumbnail larger than any picture is no thumbnail.
+bool parseSize(const char *text, int &size)
+{
+    if (!*text || std::strspn(text, "0123456789") != std::strlen(text) || std::strlen(text) > 4)
+        return false;
+    size = std::atoi(text);
+    return size >= 1 && size <= 4096;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    enum { kVersion = 256 };
+    const option longOptions[] = {{"size", required_argument, nullptr, 's'},
+                                  {"help", no_argument, nullptr, 'h'},
+                                  {"version", no_argument, nullptr, kVersion},
+                                  {nullptr, 0, nullptr, 0}};
+    opterr = 0;
+    int size = 128;
+    for (int c; (c = getopt_long(argc, argv, ":s:h", longOptions, nullptr)) != -1;) {
+        switch (c) {
+        case 's':
+            if (!parseSize(optarg, size))
+                return usageError("not a size from 1 to 4096: ", optarg);
+            break;
+        case 'h': std::printf(kUsage, kProgram); return 0;
+        case kVersion: std::printf("%s (Quillamet) %s\n", kProgram, QUILLAMET_VERSION); return 0;
+        case ':': return usageError("option requires a value: ", argv[optind - 1]);
+        default: return usageError("unrecognised option: ", argv[optind - 1]);
+        }
+    }
+    if (argc - optind != 2)
+        return usageError("give two operands, INPUT and OUTPUT");
+    try {
+        quillamet::thumbnail::writeThumbnail(argv[optind], argv[optind + 1], size);
+    } catch (const quillamet::Exception &e) {
+        std::string text = e.Message();
+        if (e.SystemError() != 0)
+            text += ": " + quillamet::systemReason(e.SystemError());
+        std::fprintf(stderr, "%s: %s.\n", kProgram, text.c_str());
+        return 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s: %s.\n", kProgram, e.what());
+        return 1;
+    }
+    return 0;
+}
