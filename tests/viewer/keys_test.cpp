@@ -188,6 +188,15 @@ TEST_F(KeyTest, HomeAndEndShowTheFirstAndLastPictureOfEachGenre)
         choose(form().*g.item);
         EXPECT_EQ(counter(), QStringLiteral("%1/%1").arg(g.count)) << "the genre keeps its last place";
     }
+    // The drive list, which would take Home and End for its own entries, keeps its choice.
+    form().DriveComboBox1->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), form().DriveComboBox1);
+    press(form(), Qt::Key_Home);
+    EXPECT_EQ(counter(), QStringLiteral("1/11"));
+    press(form(), Qt::Key_End);  // the last entry is the volume without the disc
+    EXPECT_EQ(counter(), QStringLiteral("11/11"));
+    EXPECT_EQ(form().DriveComboBox1->Drive(), volumeRoot(disc));
+    EXPECT_EQ(dataAvailable(form()), DataAvailable::Yes);
     EXPECT_TRUE(reports.empty());
 }
 
