@@ -250,7 +250,7 @@ ExportResult exportContactSheet(const Options &options, const ExportEvents &even
             sheet.place(i, picture, sheetCaption(options.jobs[i]));
         }
         failing = path.c_str();
-        const std::vector<std::uint8_t> png = encodePng(sheet.surface());
+        const std::vector<std::uint8_t> png = encodePng(sheet.surface(), PngFilter::Paeth);
         saveFileSafely(path, {{png.data(), png.size()}}, keeping(data));
     } catch (const Exception &e) {
         report(failureText(failing, e));

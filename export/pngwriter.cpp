@@ -40,13 +40,13 @@ std::vector<std::uint8_t> rgbRows(const TBitmap &bitmap)
 
 }  // namespace
 
-std::vector<std::uint8_t> encodePng(const TBitmap &bitmap)
+std::vector<std::uint8_t> encodePng(const TBitmap &bitmap, PngFilter filter)
 {
     const std::vector<std::uint8_t> rgb = rgbRows(bitmap);
-    return encodeRgbPng(rgb.data(), bitmap.Width(), bitmap.Height());
+    return encodeRgbPng(rgb.data(), bitmap.Width(), bitmap.Height(), filter);
 }
 
-std::vector<std::uint8_t> encodeRgbPng(const std::uint8_t *rgb, int width, int height)
+std::vector<std::uint8_t> encodeRgbPng(const std::uint8_t *rgb, int width, int height, PngFilter filter)
 {
     const std::unique_ptr<spng_ctx, ContextFree> context(spng_ctx_new(SPNG_CTX_ENCODER));
     spng_ihdr header{};
@@ -58,6 +58,8 @@ std::vector<std::uint8_t> encodeRgbPng(const std::uint8_t *rgb, int width, int h
     int error = context ? spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1) : SPNG_EMEM;
     if (!error)
         error = spng_set_ihdr(context.get(), &header);
+    if (!error && filter == PngFilter::Paeth)
+        error = spng_set_option(context.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_PAETH);
     if (!error)
         error = spng_encode_image(context.get(), rgb, std::size_t(width) * std::size_t(height) * 3, SPNG_FMT_PNG,
                                   SPNG_ENCODE_FINALIZE);
