@@ -9,6 +9,7 @@
 #include "tests/viewer/viewertest.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -484,6 +485,35 @@ TEST_F(RealSaveDialog, TypedNameComesBackAsAFullPathWithBmp)
     });
     EXPECT_TRUE(confirmed);
     EXPECT_EQ(dialog.FileName, typed + QStringLiteral(".bmp"));
+    EXPECT_EQ(dialog.FilterIndex, TSaveDialog::BitmapFilter);
+}
+
+// The file type chosen in the dialog comes back, and gives its extension.
+TEST_F(RealSaveDialog, PngChosenInTheDialogComesBackWithPng)
+{
+    QWidget owner;
+    TSaveDialog dialog(&owner);
+    const QString typed = dir.filePath(QStringLiteral("typed"));
+    const bool confirmed = execute(dialog, [&](QFileDialog &d) {
+        auto *types = d.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(types, nullptr);
+        ASSERT_EQ(types->count(), 2);
+        // As a user's choice: the current entry, then its activation by index and by text.
+        types->setCurrentIndex(1);
+        emit types->activated(1);
+        emit types->textActivated(types->currentText());
+        EXPECT_EQ(d.defaultSuffix(), "png");
+        auto *name = d.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        d.setDirectory(dir.path());
+        QTest::keyClicks(name, QStringLiteral("typed"));
+        QTest::keyClick(name, Qt::Key_Return);
+        if (d.isVisible())
+            d.reject();
+    });
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(dialog.FileName, typed + QStringLiteral(".png"));
+    EXPECT_EQ(dialog.FilterIndex, TSaveDialog::PngFilter);
 }
 
 }  // namespace
