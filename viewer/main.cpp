@@ -139,13 +139,6 @@ TMainForm::TMainForm(std::unique_ptr<VolumeSource> source, QWidget *parent)
 
 TMainForm::~TMainForm() = default;
 
-void TMainForm::wheelStep(bool forward)
-{
-    TButton *button = forward ? Button2 : Button3;
-    if (button->isEnabled())
-        guarded(forward ? &TMainForm::Button2Click : &TMainForm::Button3Click);
-}
-
 void TMainForm::buildControls(std::unique_ptr<VolumeSource> source)
 {
     SaveDialog1 = std::make_unique<TSaveDialog>(this);
@@ -263,6 +256,13 @@ void TMainForm::bindKey(const QKeySequence &key, const QWidget *control, void (T
         if (control->isVisible() && control->isEnabled())
             guarded(method);
     });
+}
+
+void TMainForm::wheelStep(bool forward)
+{
+    TButton *button = forward ? Button2 : Button3;
+    if (button->isEnabled())
+        guarded(forward ? &TMainForm::Button2Click : &TMainForm::Button3Click);
 }
 
 void TMainForm::setVisible(bool visible)
