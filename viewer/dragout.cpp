@@ -63,8 +63,12 @@ void TMainForm::dragPicture()
     auto *drag = new QDrag(Image1);
     drag->setMimeData(data.release());
     const QImage &shown = Image1->displayImage();
-    if (!shown.isNull())
-        drag->setPixmap(QPixmap::fromImage(shown.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    if (!shown.isNull()) {
+        const QPixmap thumbnail =
+            QPixmap::fromImage(shown.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        drag->setPixmap(thumbnail);
+        drag->setHotSpot({thumbnail.width() / 2, thumbnail.height() / 2});
+    }
     drag->exec(Qt::CopyAction);
 }
 
