@@ -12,7 +12,7 @@ if(TARGET quillamet_viewer)
             viewer/dragout_test.cpp
     LIBS quillamet_viewer quillamet_discgen Qt6::Test)
   target_compile_definitions(viewer_tests PRIVATE QUILLAMET_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources"
-    QUILLAMET_EXPORT_PROGRAM="$<TARGET_FILE:quillamet-export>")
+    QUILLAMET_VERSION="${PROJECT_VERSION}" QUILLAMET_EXPORT_PROGRAM="$<TARGET_FILE:quillamet-export>")
   target_link_libraries(viewer_tests PRIVATE PkgConfig::SPNG)
   add_dependencies(viewer_tests quillamet-export)
 
@@ -20,6 +20,12 @@ if(TARGET quillamet_viewer)
     SOURCES viewer/volumes_test.cpp viewer/drivecombobox_test.cpp viewer/resources_test.cpp
     LIBS quillamet_viewer Qt6::Test)
   target_compile_definitions(drives_tests PRIVATE QUILLAMET_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources")
+
+  # Quillamet run as a program, with no display for --help and --version.
+  quillamet_test(viewer_program_tests SOURCES viewer/program_test.cpp)
+  target_compile_definitions(viewer_program_tests PRIVATE QUILLAMET_VIEWER_PROGRAM="$<TARGET_FILE:Quillamet>"
+    QUILLAMET_VERSION="${PROJECT_VERSION}")
+  add_dependencies(viewer_program_tests Quillamet)
 endif()
 
 # The desktop entry as desktop environments read it, with the MIME types it opens.

@@ -101,7 +101,7 @@ std::string dataFileOf(const std::string &input)
     try {
         disc::openDisc(input);
     } catch (const disc::OpenError &e) {
-        throw Exception(disc::describeSource(e.reason(), disc::Language::English), e.reason().systemError);
+        throw Exception(disc::describeSource(e.reason()), e.reason().systemError);
     }
     return input + "/2";
 }

@@ -42,7 +42,7 @@ std::unique_ptr<QMimeData> TMainForm::pictureMimeData()
     if (!dragFolder_ || !dragFolder_->isValid())
         dragFolder_ = std::make_unique<QTemporaryDir>();
     if (!dragFolder_->isValid())
-        throw EFCreateError(formatMessage(msg::FCreateError, QFile::encodeName(dragFolder_->path()).toStdString()));
+        throw EFCreateError(WindowText{msg::FCreateError, QFile::encodeName(dragFolder_->path()).toStdString()});
     // The file is named for the genre and number on show; the picture is
     // the one last drawn, which a failed decode may have left behind.
     const QString path = dragFolder_->filePath(pictureFileName(G1Tag, GenreBoxes[G1Tag]->ItemIndex + 1));
