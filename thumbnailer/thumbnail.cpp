@@ -10,6 +10,7 @@
 #include "picture/decode.h"
 #include "picture/errors.h"
 #include "picture/filestream.h"
+#include "text/translate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,7 +116,7 @@ void writeThumbnail(const std::string &input, const std::string &output, int siz
         decodeRecordAt(bromide, stream, gnBromide, cataloguePositions(gnBromide).front());
         // A short file is drawn from what it holds, but a failed read is no picture.
         if (const int error = stream.readError())
-            throw EReadError(formatMessage("cannot read the data file %s", dataFile), error);
+            throw EReadError(say(N_("cannot read the data file %1"), {dataFile}), error);
     }
     const RgbPicture thumbnail = fitted(bromide, size);
     const std::vector<std::uint8_t> png = encodeRgbPng(thumbnail.rgb.data(), thumbnail.width, thumbnail.height);
