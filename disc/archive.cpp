@@ -342,6 +342,8 @@ public:
     {
         std::vector<std::uint8_t> bytes;
         std::int64_t sector = lsn - track_.start;
+        if (sector < 0)
+            return bytes;  // an extent that begins before the track: the image holds none of it
         if (track_.sectors >= 0)
             count = std::min(count, track_.sectors - sector);
         bytes.reserve(std::size_t(std::max<std::int64_t>(count, 0)) * UserDataSize);

@@ -339,6 +339,45 @@ TEST_F(ExportFromImage, ArchivesOfSeveralImagesOrNoneOrAHugeFile2AreRefused)
     }
 }
 
+// A cue sheet of a 10-sector audio track, then the data track from disc
+// address 10 on, whose file 2 is recorded at address 3, before the data
+// track: the image holds none of 2, zipped as unpacked, and nothing before
+// the track's first sector is ever read.
+TEST_F(ExportFromImage, AnArchivedFile2BeforeItsTrackReadsAsUnpacked)
+{
+    if (const char *missing = missingTool({"zip"}))
+        GTEST_SKIP() << missing << " is not installed";
+    std::string iso = readText(at("my discs/game disc.iso"));
+    const auto name = iso.find("\x04"
+                               "2.;1",
+                               16 * 2048);
+    ASSERT_NE(name, std::string::npos);
+    const std::size_t record = name - 32;
+    // The extent's address at bytes 2 (little-endian) and 6 (big-endian).
+    const std::uint32_t lsn = 3;
+    for (int i = 0; i < 4; ++i) {
+        iso[record + 2 + std::size_t(i)] = char(lsn >> (8 * i) & 0xFF);
+        iso[record + 9 - std::size_t(i)] = char(lsn >> (8 * i) & 0xFF);
+    }
+    fs::create_directories(work_ / "early");
+    writeBytes(work_ / "early/game.iso", iso.substr(10 * 2048));
+    writeBytes(work_ / "early/audio.bin", std::string(10 * 2352, '\0'));
+    writeBytes(work_ / "early/game.cue", "FILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                         "FILE \"game.iso\" BINARY\n  TRACK 02 MODE1/2048\n    INDEX 01 00:00:00\n");
+    ASSERT_EQ(runProgram("sh",
+                         {"-c", "cd \"$0\" && zip -q -1 ../early.zip game.cue audio.bin game.iso", work_ / "early"},
+                         work_)
+                  .status,
+              0);
+    const Outcome unpacked = exportFrom(work_ / "early/game.cue", work_ / "from unpacked");
+    const Outcome zipped = exportFrom(work_ / "early.zip", work_ / "from zip");
+    EXPECT_EQ(zipped.status, unpacked.status) << zipped.err << "\n" << unpacked.err;
+    EXPECT_EQ(fs::exists(work_ / "from zip"), fs::exists(work_ / "from unpacked"));
+    if (fs::exists(work_ / "from zip") && fs::exists(work_ / "from unpacked")) {
+        EXPECT_TRUE(snapshot(work_ / "from zip") == snapshot(work_ / "from unpacked"));
+    }
+}
+
 TEST_F(ExportFromImage, MakediscLeavesNoPassingImage)
 {
     EXPECT_FALSE(fs::exists(at("my discs/mode 2/game disc.cue.iso.part")));
