@@ -378,6 +378,50 @@ TEST_F(ExportFromImage, AnArchivedFile2BeforeItsTrackReadsAsUnpacked)
     }
 }
 
+// The sheets an archive lists are kept at their own length, never in a
+// buffer of the largest a sheet may be, and 16 MiB of them in all: a
+// thousand empty cue sheets cost the exporter far less than a thousand MiB
+// (its peak resident size, as GNU time measures it), and seventeen of 1 MiB
+// each are refused.
+TEST_F(ExportFromImage, ArchivedSheetsAreKeptAtTheirLengthAndBounded)
+{
+    if (const char *missing = missingTool({"zip", "time"}))
+        GTEST_SKIP() << missing << " is not installed";
+    const struct {
+        const char *archive, *make;
+        std::int64_t peakKiBAtMost;  // 0: not measured
+        const char *message;
+    } cases[] = {
+        {"empty.zip", "for i in $(seq 1000); do : >s$i.cue; done", 400 << 10, ""},
+        {"long.zip",
+         "head -c 1048576 /dev/zero | tr '\\0' ' ' >l1.cue && for i in $(seq 2 17); do cp l1.cue l$i.cue; done", 0,
+         "sheets of over 16 MiB in all"},
+    };
+    for (const auto &c : cases) {
+        const std::string folder = work_ / (std::string(c.archive) + ".d");
+        fs::create_directories(folder);
+        const Outcome packed = runProgram(
+            "sh", {"-c", std::string("cd \"$0\" && ") + c.make + " && zip -q -9 ../" + c.archive + " *.cue", folder},
+            work_);
+        ASSERT_EQ(packed.status, 0) << c.archive << packed.err;
+        const Outcome r = runProgram("time",
+                                     {"-f", "%M", "-o", work_ / "peak", "env", "LC_ALL=C", QUILLAMET_EXPORT_PROGRAM,
+                                      work_ / c.archive, work_ / "out"},
+                                     work_);
+        EXPECT_EQ(r.status, 1) << c.archive << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.message << "\n" << r.err;
+        if (c.peakKiBAtMost > 0) {
+            const std::string peak = readText(work_ / "peak");
+            const auto at = peak.find_last_of("0123456789");
+            ASSERT_NE(at, std::string::npos) << peak;
+            const auto begin = peak.find_last_not_of("0123456789", at);
+            const std::int64_t kib = std::stoll(peak.substr(begin == std::string::npos ? 0 : begin + 1));
+            EXPECT_LT(kib, c.peakKiBAtMost) << c.archive;
+        }
+        EXPECT_FALSE(fs::exists(work_ / "out")) << c.archive;
+    }
+}
+
 TEST_F(ExportFromImage, MakediscLeavesNoPassingImage)
 {
     EXPECT_FALSE(fs::exists(at("my discs/mode 2/game disc.cue.iso.part")));
