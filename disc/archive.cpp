@@ -311,6 +311,8 @@ class TrackStream final : public SectorReader {
 public:
     TrackStream(ArchiveReader &reader, const Track &track) : reader_(reader), track_(track)
     {
+        if (track_.offset + track_.sectorSize > MaxStreamed)
+            reader_.fail(tr("it holds more than a CD before the end of the file 2"));
         reader_.skip(track_.offset);
         streamed_ = track_.offset;
     }

@@ -422,6 +422,24 @@ TEST_F(ExportFromImage, ArchivedSheetsAreKeptAtTheirLengthAndBounded)
     }
 }
 
+// A track that a sheet places past the 2 GiB that a CD can hold, in an
+// archive: refused before anything of its member is streamed.
+TEST_F(ExportFromImage, AnArchivedTrackPastWhatACdHoldsIsRefused)
+{
+    if (const char *missing = missingTool({"zip"}))
+        GTEST_SKIP() << missing << " is not installed";
+    fs::create_directories(work_ / "far");
+    writeBytes(work_ / "far/game.toc", "CD_ROM\nTRACK MODE1_RAW\nDATAFILE \"game.bin\" #3000000000 0\n");
+    writeBytes(work_ / "far/game.bin", std::string(20 * 2352, '\0'));
+    ASSERT_EQ(
+        runProgram("sh", {"-c", "cd \"$0\" && zip -q -1 ../far.zip game.toc game.bin", work_ / "far"}, work_).status,
+        0);
+    const Outcome r = exportFrom(work_ / "far.zip", work_ / "out");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("it holds more than a CD before the end of the file 2"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(work_ / "out"));
+}
+
 TEST_F(ExportFromImage, MakediscLeavesNoPassingImage)
 {
     EXPECT_FALSE(fs::exists(at("my discs/mode 2/game disc.cue.iso.part")));
