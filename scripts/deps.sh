@@ -8,6 +8,8 @@ quillamet_packages=(
   qt6-base-dev qt6-translations-l10n libgl-dev libspng-dev liburing-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
   xvfb xauth x11-apps x11-utils xdotool xclip imagemagick
+  # The window on a Wayland compositor: weston, headless, and Qt's Wayland platform.
+  weston qt6-wayland
   desktop-file-utils shared-mime-info appstream dpkg-dev file
   xorriso
   # Test only: independent readers of disc images, which the tests of the

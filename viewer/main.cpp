@@ -11,11 +11,13 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QShortcut>
+#include <QWindow>
 
 namespace quillamet {
 
@@ -268,6 +270,9 @@ void TMainForm::setVisible(bool visible)
                 throw Exception(source.problem.toStdString());
         });
         QMainWindow::setVisible(true);
+        // The title bar that Qt draws itself on Wayland sets the state of
+        // the window, not of the widget.
+        connect(windowHandle(), &QWindow::windowStateChanged, this, &TMainForm::keepOneSize);
         centreOnScreen();
         return;
     }
@@ -286,6 +291,35 @@ void TMainForm::centreOnScreen()
     const QSize outer = frameGeometry().size();
     move(screenArea.left() + std::max(0, (screenArea.width() - outer.width()) / 2),
          screenArea.top() + std::max(0, (screenArea.height() - outer.height()) / 2));
+}
+
+namespace {
+constexpr Qt::WindowStates OtherSizes = Qt::WindowMaximized | Qt::WindowFullScreen;
+}
+
+void TMainForm::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange)
+        keepOneSize();
+    QMainWindow::changeEvent(event);
+}
+
+void TMainForm::keepOneSize()
+{
+    QWindow *window = windowHandle();
+    const bool asked = window && (window->windowStates() & OtherSizes);
+    if (!asked && !(windowState() & OtherSizes))
+        return;
+    setWindowState(windowState() & ~OtherSizes);
+    if (window)
+        window->setWindowStates(window->windowStates() & ~OtherSizes);
+    // A Wayland compositor answers a maximise request with a state whose size
+    // the window must then take, and ends the connection of a window that
+    // does not. A surface made anew has no such answer pending.
+    if (asked && isVisible() && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        hide();
+        show();
+    }
 }
 
 bool TMainForm::event(QEvent *event)

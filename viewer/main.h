@@ -113,6 +113,9 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    // The window keeps its one size: a maximised or full-screen state, asked
+    // for by a title bar, a compositor or a call, is taken back at once.
+    void changeEvent(QEvent *event) override;
     // A disc image or a folder dropped on the window is picked as its entry
     // in the drive list.
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -125,6 +128,7 @@ private:
     void bindKeys();
     void bindKey(const QKeySequence &key, const QWidget *control, void (TMainForm::*method)());
     void centreOnScreen();
+    void keepOneSize();
 
     // Runs a handler and hands any error it raises to the report, so that no
     // exception reaches Qt's event dispatch.
