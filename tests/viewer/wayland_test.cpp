@@ -122,6 +122,12 @@ protected:
 
         env.insert(QStringLiteral("WAYLAND_DISPLAY"), Socket);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        // Qt's Wayland platform leaves some of libwayland's objects to the
+        // end of the process; the window's own memory is checked for leaks by
+        // the tests on the offscreen platform.
+        QStringList asan = env.value(QStringLiteral("ASAN_OPTIONS")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+        asan.append(QStringLiteral("detect_leaks=0"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), asan.join(QLatin1Char(':')));
         env_ = env;
     }
 
