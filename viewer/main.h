@@ -83,7 +83,7 @@ public:
     QMenu *Help1 = nullptr;
     QAction *About1 = nullptr;
 
-    // G1.Tag: the current genre, a TGenre value.
+    // The current genre, a TGenre value, kept with the Genre menu.
     int G1Tag = gnBromide;
 
     // The redraw, the handlers and the decoders. The handlers are bound to
