@@ -211,6 +211,18 @@ TEST_F(Exporter, HelpExplainsTheOptionsAndThePngExpansion)
     EXPECT_EQ(written(), std::vector<std::string>{});
 }
 
+// Every kind of disc image the disc layer opens: its sheet and track files,
+// and the sector sizes of a bare track.
+TEST_F(Exporter, HelpNamesEveryKindOfDiscImage)
+{
+    for (const char *locale : {"LANG=C", "LANG=ja_JP.UTF-8"}) {
+        const Outcome r = run({"--help"}, locale);
+        for (const char *kind : {".iso", ".cue", ".bin", ".toc", ".ccd", ".img", ".mds", ".mdf", ".nrg", "MODE1/2048",
+                                 "MODE1/2352", "MODE2/2336", "MODE2/2352", "AUDIO", "2048", "2336", "2352", "2448"})
+            EXPECT_NE(r.out.find(kind), std::string::npos) << locale << ": " << kind;
+    }
+}
+
 // The language of help and messages: the first of LC_ALL, LC_MESSAGES and
 // LANG that is set and not empty; Japanese for "ja...", English otherwise.
 struct LocaleCase {
