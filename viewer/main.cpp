@@ -26,6 +26,8 @@ TMainForm *MainForm = nullptr;
 namespace {
 
 constexpr int ClientWidth = 377, ClientHeight = 507;
+// The states in which a window takes a size other than its own.
+constexpr Qt::WindowStates OtherSizes = Qt::WindowMaximized | Qt::WindowFullScreen;
 
 // The families of a list that are installed, in the list's order. Qt asks
 // fontconfig for substitutes of every family it cannot find, each time a font
@@ -293,10 +295,6 @@ void TMainForm::centreOnScreen()
          screenArea.top() + std::max(0, (screenArea.height() - outer.height()) / 2));
 }
 
-namespace {
-constexpr Qt::WindowStates OtherSizes = Qt::WindowMaximized | Qt::WindowFullScreen;
-}
-
 void TMainForm::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::WindowStateChange)
@@ -315,7 +313,9 @@ void TMainForm::keepOneSize()
         window->setWindowStates(window->windowStates() & ~OtherSizes);
     // A Wayland compositor answers a maximise request with a state whose size
     // the window must then take, and ends the connection of a window that
-    // does not. A surface made anew has no such answer pending.
+    // does not. Qt has sent the request already, and tells the compositor
+    // only of changes from the state it last confirmed, so taking the state
+    // back does not withdraw it; a surface made anew has no answer pending.
     if (asked && isVisible() && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         hide();
         show();
