@@ -71,7 +71,7 @@ private:
     friend class TCanvas;
 };
 
-// Width, then Height. Every surface is 15-bit, so there is no format to set.
+// Width, then Height; a surface is always 15-bit.
 void sizePicture(TBitmap &bitmap, int width, int height);
 
 }  // namespace quillamet
