@@ -107,12 +107,20 @@ protected:
         compositor_.setProcessEnvironment(env);
         compositor_.setWorkingDirectory(runtime_);
         compositor_.setProcessChannelMode(QProcess::MergedChannels);
+        // No animations: a window that fades in or out could lie over the
+        // picture when the screen is photographed. The user's weston.ini is
+        // not read.
+        const QString config = runtime_ + QStringLiteral("/weston.ini");
+        QFile ini(config);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[shell]\nanimation=none\nclose-animation=none\nstartup-animation=none\nfocus-animation=none\n");
+        ini.close();
         // --debug lets the screenshooter photograph the screen; pixman draws
         // the screen in memory, where the headless backend keeps it.
         compositor_.start(weston_, {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--use-pixman"),
                                     QStringLiteral("--socket=") + Socket, QStringLiteral("--width=1024"),
                                     QStringLiteral("--height=768"), QStringLiteral("--idle-time=0"),
-                                    QStringLiteral("--no-config"), QStringLiteral("--debug")});
+                                    QStringLiteral("--config=") + config, QStringLiteral("--debug")});
         const QString socket = runtime_ + QLatin1Char('/') + Socket;
         const QDeadlineTimer limit(Guard);
         while (!QFileInfo::exists(socket) && compositor_.state() != QProcess::NotRunning && !limit.hasExpired())
