@@ -1,24 +1,51 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Quillamet's main block: the application object, its one window on the
 // system's volumes, and the event loop. The one argument, SOURCE, names a
-// disc image or a folder for the window to start on.
+// disc image or a folder for the window to start on; --help and --version
+// are answered before the application object is made, with no display.
 #include "viewer/application.h"
 #include "viewer/commandline.h"
 #include "viewer/main.h"
 #include "viewer/volumes.h"
 
+#include "text/stdstreams.h"
+#include "text/translate.h"
+
 #include <cstdio>
 
-int main(int argc, char *argv[])
+namespace {
+
+void print(const quillamet::CommandLine &command)
 {
-    quillamet::TApplication Application(argc, argv);
-    const quillamet::CommandLine command = quillamet::parseCommandLine(Application.arguments());
     std::fputs(command.out.toLocal8Bit().constData(), stdout);
     std::fputs(command.err.toLocal8Bit().constData(), stderr);
+}
+
+int runViewer(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (const auto information = quillamet::informationAsked(arguments)) {
+        print(*information);
+        return *information->exitCode;
+    }
+    quillamet::TApplication Application(argc, argv);
+    const quillamet::CommandLine command = quillamet::parseCommandLine(Application.arguments());
+    print(command);
     if (command.exitCode)
         return *command.exitCode;
     Application.CreateForm(quillamet::MainForm, quillamet::systemVolumes());
     if (command.source)
         quillamet::MainForm->setStartSource(*command.source);
     return Application.Run();
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    // Qt works in Unicode: the catalogue's texts come as UTF-8.
+    quillamet::useCatalogue("UTF-8");
+    return quillamet::closeStandardStreams("Quillamet", runViewer(argc, argv));
 }

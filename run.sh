@@ -32,6 +32,8 @@ build/tools/discgen/quillamet-makedisc "$disc" >/dev/null
 echo "Demo disc: $disc/2"
 
 viewer=$top/build/Quillamet
+# The viewer's messages from the catalogues just built, not the installed ones.
+export QUILLAMET_LOCALEDIR=$top/build/locale
 screenshot=$top/build/screenshot.png
 
 # The demo folder bound onto itself becomes a mount point of its own, which

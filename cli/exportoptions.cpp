@@ -2,6 +2,8 @@
 // Option parsing of quillamet-export, on getopt_long.
 #include "cli/exportoptions.h"
 
+#include "cli/texts.h"
+
 #include "picture/catalogue.h"
 
 #include <algorithm>
@@ -66,26 +68,23 @@ bool parseCount(const std::string &text, unsigned long &value)
 
 class Parser {
 public:
-    explicit Parser(Language language) : language_(language) {}
-
     Options parse(const std::vector<std::string> &args);
 
 private:
-    [[noreturn]] void fail(const Text &text, std::initializer_list<std::string> args = {}) const
+    [[noreturn]] void fail(const char *text, std::initializer_list<std::string> args = {}) const
     {
-        throw UsageError(say(language_, text, args));
+        throw UsageError(say(text, args));
     }
     void badOption(int result, int optionChar, const char *lastArg) const;
     void addGenres(const std::string &list);
     void addNumbers(const std::string &list);
     std::vector<PictureJob> selectJobs() const;
 
-    Language language_;
     std::set<TGenre> genres_;
     std::vector<NumberRange> numbers_;
 };
 
-// getopt_long's own messages are off: they would be in neither language here.
+// getopt_long's own messages are off: these are the program's own, in its catalogue.
 // After a long option, or a missing value (which only the last argument can
 // lack), argv[optind - 1] is the argument at fault; otherwise optopt names it.
 void Parser::badOption(int result, int optionChar, const char *lastArg) const
@@ -162,7 +161,6 @@ Options Parser::parse(const std::vector<std::string> &args)
     opterr = 0;
 
     Options options;
-    options.language = language_;
     for (int c; (c = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr)) != -1;) {
         switch (c) {
         case 'g': addGenres(optarg); break;
@@ -201,9 +199,9 @@ std::string outputFileName(const PictureJob &job, bool png)
     return name;
 }
 
-Options parseOptions(const std::vector<std::string> &args, Language language)
+Options parseOptions(const std::vector<std::string> &args)
 {
-    return Parser(language).parse(args);
+    return Parser().parse(args);
 }
 
 }  // namespace quillamet::cli

@@ -2,7 +2,6 @@
 // The command line of quillamet-export: which pictures to write, and how.
 #pragma once
 
-#include "cli/texts.h"
 #include "picture/datafile.h"
 
 #include <stdexcept>
@@ -28,7 +27,6 @@ struct Options {
     bool version = false;
     bool quiet = false;
     bool png = false;
-    Language language = Language::English;
     std::string dataFile;     // SOURCE, or the file that --data-file names
     bool asDataFile = false;  // --data-file: dataFile is the data file whatever its name
     std::string outDir;
@@ -37,8 +35,8 @@ struct Options {
 
 // Reads the arguments after the program name by GNU conventions (getopt_long:
 // attached values, abbreviated long options, "--", options among operands).
-// Messages are in the given language. Throws UsageError.
-Options parseOptions(const std::vector<std::string> &args, Language language = Language::English);
+// Throws UsageError, in the language of the messages.
+Options parseOptions(const std::vector<std::string> &args);
 
 // The file a picture is written to: bromide-NN, battle-NN or character-NN,
 // NN its number in two digits, with ".bmp" or ".png".

@@ -3,6 +3,7 @@
 #include "cli/exportrun.h"
 
 #include "cli/exportsource.h"
+#include "cli/texts.h"
 #include "export/bmpwriter.h"
 #include "export/pngwriter.h"
 #include "export/savebatch.h"
@@ -11,6 +12,7 @@
 #include "picture/errors.h"
 #include "picture/filestream.h"
 #include "picture/layout.h"
+#include "picture/messages.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -23,11 +25,21 @@ namespace quillamet::cli {
 
 namespace {
 
+// The exporter's words for each of the window's fixed messages.
+struct Rewording {
+    const char *window, *exporter;
+};
+constexpr Rewording kRewordings[] = {
+    {msg::FOpenError, txt::CannotOpenFile},   {msg::FCreateError, txt::CannotCreateFile},
+    {msg::WriteError, txt::WriteError},       {msg::OutOfResources, txt::OutOfResources},
+    {msg::InvalidInteger, txt::NotAnInteger}, {msg::ScanLineRange, txt::ScanLineRange},
+};
+
 // An error as the exporter reports it: naming the file (path, unless the
 // message names it already) and the system's reason where there is one.
 std::string failureText(const std::string &path, const Exception &error)
 {
-    std::string text = error.Message();
+    std::string text = exporterMessage(error);
     if (text.find(path) == std::string::npos)
         text = path + ": " + text;
     if (error.SystemError() != 0)
@@ -37,11 +49,11 @@ std::string failureText(const std::string &path, const Exception &error)
 
 // Warns of a short data file (opened once by openSource before anything is
 // written). Returns the identities of the files that hold it.
-std::vector<FileId> checkDataFile(Language language, const Source &source, const ExportEvents &events)
+std::vector<FileId> checkDataFile(const Source &source, const ExportEvents &events)
 {
     if (source.size < DataFileMinSize)
-        events.error(say(language, txt::ShortDataFile,
-                         {source.dataFile, std::to_string(source.size), std::to_string(DataFileMinSize)}));
+        events.error(
+            say(txt::ShortDataFile, {source.dataFile, std::to_string(source.size), std::to_string(DataFileMinSize)}));
     std::vector<FileId> identities;
     for (const std::string &file : source.storage)
         if (const auto id = fileIdOf(file))
@@ -49,14 +61,14 @@ std::vector<FileId> checkDataFile(Language language, const Source &source, const
     return identities;
 }
 
-void makeFolder(Language language, const std::string &folder)
+void makeFolder(const std::string &folder)
 {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (!error && !std::filesystem::is_directory(folder, error) && !error)
         error = std::make_error_code(std::errc::not_a_directory);
     if (error)
-        throw Exception(say(language, txt::CannotMakeFolder, {folder}), error.value());
+        throw Exception(say(txt::CannotMakeFolder, {folder}), error.value());
 }
 
 // The files that hold the data (under their own names or hard links) among
@@ -125,12 +137,20 @@ private:
 
 }  // namespace
 
+std::string exporterMessage(const Exception &error)
+{
+    for (const Rewording &r : kRewordings)
+        if (error.FixedText() == r.window)
+            return say(r.exporter, {error.Subject()});
+    return error.Message();
+}
+
 void PictureSource::decode(TBitmap &picture, const PictureJob &job) const
 {
     const std::unique_ptr<TFileStream> stream = open_ ? open_(dataFile_) : std::make_unique<TFileStream>(dataFile_);
     decodeRecordAt(picture, *stream, job.genre, cataloguePositions(job.genre).at(std::size_t(job.number - 1)));
     if (const int error = stream->readError())
-        throw EReadError(formatMessage("データファイル %s を読めません", dataFile_), error);
+        throw EReadError(say(txt::CannotReadDataFile, {dataFile_}), error);
 }
 
 ExportResult exportPictures(const Options &options, const ExportEvents &events, const DataOpener &open)
@@ -144,10 +164,10 @@ ExportResult exportPictures(const Options &options, const ExportEvents &events, 
     const char *failing = "";
     try {
         failing = options.dataFile.c_str();
-        opened = openSource(options.language, options.dataFile, options.asDataFile);
-        data = checkDataFile(options.language, opened, report);
+        opened = openSource(options.dataFile, options.asDataFile);
+        data = checkDataFile(opened, report);
         failing = options.outDir.c_str();
-        makeFolder(options.language, options.outDir);
+        makeFolder(options.outDir);
         folder = std::make_unique<SaveFolder>(options.outDir, options.outDir);
         folder->removeAbandonedTemporaries();
     } catch (const Exception &e) {
@@ -164,7 +184,7 @@ ExportResult exportPictures(const Options &options, const ExportEvents &events, 
         const std::string path = outputPath(options, name);
         try {
             if (isDataFile(path, data))
-                throw Exception(say(options.language, txt::IsDataFile, {path}));
+                throw Exception(say(txt::IsDataFile, {path}));
             source.decode(picture, options.jobs[i]);
             report.progress(i + 1, path);
             if (!picture.Empty())

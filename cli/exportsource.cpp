@@ -17,23 +17,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-disc::Language discLanguage(Language language)
-{
-    return language == Language::Japanese ? disc::Language::Japanese : disc::Language::English;
-}
-
 Source dataFileSource(const std::string &dataFile)
 {
     const TFileStream stream(dataFile);  // as the decoders will open it
     return {dataFile, stream.size(), disc::filesHolding(dataFile)};
 }
 
-Source imageSource(Language language, const std::string &image)
+Source imageSource(const std::string &image)
 {
     try {
         disc::openDisc(image);
     } catch (const disc::OpenError &e) {
-        throw Exception(disc::describeSource(e.reason(), discLanguage(language)), e.reason().systemError);
+        throw Exception(disc::describeSource(e.reason()), e.reason().systemError);
     }
     return dataFileSource(image + "/2");
 }
@@ -45,7 +40,7 @@ bool namedAsDataFile(const std::string &path)
 
 }  // namespace
 
-Source openSource(Language language, const std::string &operand, bool asDataFile)
+Source openSource(const std::string &operand, bool asDataFile)
 {
     std::error_code error;
     if (asDataFile)
@@ -53,7 +48,7 @@ Source openSource(Language language, const std::string &operand, bool asDataFile
     if (fs::is_directory(operand, error))
         return dataFileSource(operand + (operand.back() == '/' ? "2" : "/2"));
     if (fs::is_regular_file(operand, error) && !namedAsDataFile(operand))
-        return imageSource(language, operand);
+        return imageSource(operand);
     return dataFileSource(operand);
 }
 

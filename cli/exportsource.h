@@ -4,8 +4,6 @@
 // by its content. Any other file is refused, unless --data-file names it.
 #pragma once
 
-#include "cli/texts.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +21,6 @@ struct Source {
 // EFOpenError with the viewer's message when a data file cannot be opened,
 // and Exception with the reason for a disc image that cannot be read or a
 // file that is neither.
-Source openSource(Language language, const std::string &operand, bool asDataFile = false);
+Source openSource(const std::string &operand, bool asDataFile = false);
 
 }  // namespace quillamet::cli

@@ -3,7 +3,9 @@
 // BMP files (or PNG), with the decoding core and the BMP writer.
 #include "cli/exportoptions.h"
 #include "cli/exportrun.h"
-#include "cli/stdstreams.h"
+#include "cli/texts.h"
+#include "text/stdstreams.h"
+#include "text/translate.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,10 @@
 namespace {
 
 using namespace quillamet::cli;
+using quillamet::closeStandardStreams;
+using quillamet::say;
+using quillamet::useCatalogue;
+using quillamet::versionNotice;
 
 constexpr char kProgram[] = "quillamet-export";
 
@@ -24,8 +30,7 @@ constexpr char kProgram[] = "quillamet-export";
 class Progress {
 public:
     explicit Progress(const Options &options)
-        : language_(options.language), total_(options.jobs.size()),
-          shown_(!options.quiet && ::isatty(STDERR_FILENO) == 1)
+        : total_(options.jobs.size()), shown_(!options.quiet && ::isatty(STDERR_FILENO) == 1)
     {
     }
     ~Progress() { clear(); }
@@ -36,7 +41,7 @@ public:
     {
         if (shown_)
             std::fprintf(stderr, "\r\033[K%s",
-                         say(language_, txt::Progress, {std::to_string(done), std::to_string(total_), path}).c_str());
+                         say(txt::Progress, {std::to_string(done), std::to_string(total_), path}).c_str());
     }
     // As the viewer's error box shows a message: with a full stop.
     void error(const std::string &message) const
@@ -52,7 +57,6 @@ private:
             std::fputs("\r\033[K", stderr);
     }
 
-    Language language_;
     std::size_t total_;
     bool shown_;
 };
@@ -67,30 +71,26 @@ int run(const Options &options)
         return 1;
     const std::string total = std::to_string(options.jobs.size());
     if (result.failed > 0) {
-        progress.error(say(options.language, txt::NotAllWritten, {total, std::to_string(result.failed)}));
+        progress.error(say(txt::NotAllWritten, {total, std::to_string(result.failed)}));
         return 1;
     }
     if (!options.quiet)
-        std::printf("%s\n", say(options.language, txt::Written, {total, options.outDir}).c_str());
+        std::printf("%s\n", say(txt::Written, {total, options.outDir}).c_str());
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
+int exportMain(int argc, char **argv)
 {
-    std::atexit(closeStandardStreams);
-    const Language language = languageFromEnvironment();
     Options options;
     try {
-        options = parseOptions(std::vector<std::string>(argv + 1, argv + argc), language);
+        options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const UsageError &e) {
-        std::fprintf(stderr, "%s: %s.\n%s\n", kProgram, e.what(), say(language, txt::TryHelp, {kProgram}).c_str());
+        std::fprintf(stderr, "%s: %s.\n%s\n", kProgram, e.what(), say(txt::TryHelp, {kProgram}).c_str());
         return 2;
     }
     if (options.help || options.version) {
-        const std::string text = options.help ? say(language, txt::Help, {kProgram})
-                                              : say(language, txt::Version, {kProgram, QUILLAMET_VERSION});
+        const std::string text =
+            options.help ? say(txt::Help, {kProgram}) : versionNotice(std::string(kProgram) + " (Quillamet)");
         std::fputs(text.c_str(), stdout);
         return 0;
     }
@@ -100,4 +100,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s: %s.\n", kProgram, e.what());
         return 1;
     }
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    useCatalogue();
+    return closeStandardStreams(kProgram, exportMain(argc, argv));
 }

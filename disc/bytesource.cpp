@@ -3,6 +3,7 @@
 #include "disc/bytesource.h"
 
 #include "disc/reason.h"
+#include "text/translate.h"
 
 #include <cerrno>
 #include <cstring>
@@ -56,7 +57,11 @@ namespace {
 
 const char *whatItIs(mode_t mode)
 {
-    return S_ISDIR(mode) ? "a folder" : S_ISFIFO(mode) ? "a FIFO" : S_ISSOCK(mode) ? "a socket" : "a device";
+    // In English here; describe() translates it.
+    return S_ISDIR(mode)    ? N_("a folder")
+           : S_ISFIFO(mode) ? N_("a FIFO")
+           : S_ISSOCK(mode) ? N_("a socket")
+                            : N_("a device");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "disc/reason.h"
 #include "disc/sheettext.h"
+#include "text/translate.h"
 
 #include <map>
 #include <optional>
@@ -125,7 +126,7 @@ private:
 Sheet Reader::read(std::string_view text)
 {
     if (std::int64_t(text.size()) > MaxSheetSize)
-        badSheet(name_, "too large for a control file");
+        badSheet(name_, tr("too large for a control file"));
     text = withoutBom(text);
     int number = 0;
     while (!text.empty()) {
@@ -135,26 +136,26 @@ Sheet Reader::read(std::string_view text)
         line(SheetLine{++number, {}}, trimmed(raw));
     }
     if (!sheet_.cloneCd)
-        badSheet(name_, "no [CloneCD] section");
+        badSheet(name_, tr("no [CloneCD] section"));
     return std::move(sheet_);
 }
 
 void Reader::line(const SheetLine &at, std::string_view text)
 {
     if (text.find('\0') != std::string_view::npos)
-        fail(at, "a NUL byte");
+        fail(at, tr("a NUL byte"));
     if (text.empty() || text[0] == ';')
         return;
     if (text[0] == '[') {
         if (text.back() != ']')
-            fail(at, "a section name without its ']'");
+            fail(at, tr("a section name without its ']'"));
         return section(at, trimmed(text.substr(1, text.size() - 2)));
     }
     if (!sheet_.cloneCd)
-        fail(at, "text before the [CloneCD] section");
+        fail(at, tr("text before the [CloneCD] section"));
     const std::size_t equals = text.find('=');
     if (equals == std::string_view::npos)
-        fail(at, "neither a [section] nor a key=value");
+        fail(at, tr("neither a [section] nor a key=value"));
     const std::string_view key = trimmed(text.substr(0, equals));
     const std::string_view value = trimmed(text.substr(equals + 1));
     if (entry_)
@@ -172,7 +173,7 @@ void Reader::section(const SheetLine &at, std::string_view name)
     disc_ = sameKeyword(name, "Disc");
     if (!sheet_.cloneCd) {
         if (!sameKeyword(name, "CloneCD"))
-            fail(at, "the first section is not [CloneCD]");
+            fail(at, tr("the first section is not [CloneCD]"));
         sheet_.cloneCd = true;
         return;
     }
@@ -183,7 +184,7 @@ void Reader::section(const SheetLine &at, std::string_view name)
         return;  // [Disc], [Session N], [CDText]: nothing else the map needs
     const auto number = blank == std::string_view::npos ? std::nullopt : parseNumber(trimmed(name.substr(blank)));
     if (!number)
-        fail(at, "[" + std::string(name) + "] without a number");
+        fail(at, say(N_("[%1] without a number"), {std::string(name)}));
     if (entry)
         openEntry(at, *number);
     else
@@ -193,10 +194,10 @@ void Reader::section(const SheetLine &at, std::string_view name)
 void Reader::openEntry(const SheetLine &at, std::int64_t number)
 {
     if (number >= MaxEntries)
-        fail(at, "more TOC entries than a disc can have");
+        fail(at, tr("more TOC entries than a disc can have"));
     const auto [it, fresh] = sheet_.entries.try_emplace(number);
     if (!fresh)
-        fail(at, "a second [Entry " + std::to_string(number) + "]");
+        fail(at, say(N_("a second [Entry %1]"), {std::to_string(number)}));
     it->second.line = at.number;
     entry_ = &it->second;
 }
@@ -204,10 +205,10 @@ void Reader::openEntry(const SheetLine &at, std::int64_t number)
 void Reader::openTrack(const SheetLine &at, std::int64_t number)
 {
     if (number < 1 || number > MaxTracks)
-        fail(at, "track number " + std::to_string(number) + " is not 1 to 99");
+        fail(at, say(N_("track number %1 is not 1 to 99"), {std::to_string(number)}));
     const auto [it, fresh] = sheet_.tracks.try_emplace(number);
     if (!fresh)
-        fail(at, "a second [TRACK " + std::to_string(number) + "]");
+        fail(at, say(N_("a second [TRACK %1]"), {std::to_string(number)}));
     it->second.line = at.number;
     track_ = &it->second;
 }
@@ -231,12 +232,12 @@ void Reader::trackKey(const SheetLine &at, std::string_view key, std::string_vie
     if (sameKeyword(key, "MODE")) {
         const std::int64_t mode = number(at, key, value);
         if (mode < 0 || mode > 2)
-            fail(at, "MODE=" + std::string(value) + " is not 0 (audio), 1 or 2");
+            fail(at, say(N_("MODE=%1 is not 0 (audio), 1 or 2"), {std::string(value)}));
         track_->mode = mode;
     } else if (index && parseNumber(trimmed(key.substr(5))) == 1) {
         const std::int64_t start = number(at, key, value);
         if (start < 0 || start > MaxAddress)
-            fail(at, "INDEX 1=" + std::string(value) + " is not a disc address");
+            fail(at, say(N_("INDEX 1=%1 is not a disc address"), {std::string(value)}));
         track_->index1 = start;
     }
 }
@@ -245,7 +246,7 @@ std::int64_t Reader::number(const SheetLine &at, std::string_view key, std::stri
 {
     const auto parsed = parseInteger(value);
     if (!parsed)
-        fail(at, std::string(key) + "=" + std::string(value) + " is not a number");
+        fail(at, say(N_("%1=%2 is not a number"), {std::string(key), std::string(value)}));
     return *parsed;
 }
 
@@ -259,17 +260,17 @@ std::int64_t addressOf(const Entry &entry, const std::string &sheetName)
 {
     if (entry.plba) {
         if (*entry.plba < 0 || *entry.plba > MaxAddress)
-            failAt(entry.line, sheetName, "PLBA " + std::to_string(*entry.plba) + " is not a disc address");
+            failAt(entry.line, sheetName, say(N_("PLBA %1 is not a disc address"), {std::to_string(*entry.plba)}));
         return *entry.plba;
     }
     if (!entry.pmin || !entry.psec || !entry.pframe)
-        failAt(entry.line, sheetName, "a TOC entry with neither PLBA nor PMin, PSec and PFrame");
+        failAt(entry.line, sheetName, tr("a TOC entry with neither PLBA nor PMin, PSec and PFrame"));
     if (*entry.pmin < 0 || *entry.pmin > 99 || *entry.psec < 0 || *entry.psec > 59 || *entry.pframe < 0
         || *entry.pframe > 74)
-        failAt(entry.line, sheetName, "PMin, PSec or PFrame out of range");
+        failAt(entry.line, sheetName, tr("PMin, PSec or PFrame out of range"));
     const std::int64_t address = (*entry.pmin * 60 + *entry.psec) * 75 + *entry.pframe - LeadInSectors;
     if (address < 0)
-        failAt(entry.line, sheetName, "an address before the first sector");
+        failAt(entry.line, sheetName, tr("an address before the first sector"));
     return address;
 }
 
@@ -284,12 +285,12 @@ Toc tocOf(const Sheet &sheet, const std::string &sheetName)
     Toc toc;
     for (const auto &[number, entry] : sheet.entries) {
         if (!entry.point)
-            failAt(entry.line, sheetName, "[Entry " + std::to_string(number) + "] without a Point");
+            failAt(entry.line, sheetName, say(N_("[Entry %1] without a Point"), {std::to_string(number)}));
         const std::int64_t point = *entry.point;
         if (!inFirstSession(entry))
             continue;
         if (point >= 1 && point <= MaxTracks && !toc.points.emplace(point, &entry).second)
-            failAt(entry.line, sheetName, "a second TOC entry for track " + std::to_string(point));
+            failAt(entry.line, sheetName, say(N_("a second TOC entry for track %1"), {std::to_string(point)}));
         if (point == LeadOutPoint)
             toc.leadOut = addressOf(entry, sheetName);
         if (point == FirstTrackPoint)
@@ -329,7 +330,7 @@ std::int64_t startOf(std::int64_t number, const TrackSection *section, const Ent
         return *section->index1;
     if (entry)
         return addressOf(*entry, sheetName);
-    badSheet(sheetName, "track " + std::to_string(number) + " has neither INDEX 1 nor a TOC entry");
+    badSheet(sheetName, say(N_("track %1 has neither INDEX 1 nor a TOC entry"), {std::to_string(number)}));
 }
 
 // 0 audio, 1 or 2 the data mode: MODE, else the TOC's data bit and disc type.
@@ -339,7 +340,7 @@ std::int64_t modeOf(std::int64_t number, const TrackSection *section, const Entr
     if (section && section->mode)
         return *section->mode;
     if (!entry || !entry->control)
-        badSheet(sheetName, "track " + std::to_string(number) + " has neither MODE nor a Control in the TOC");
+        badSheet(sheetName, say(N_("track %1 has neither MODE nor a Control in the TOC"), {std::to_string(number)}));
     if ((*entry->control & DataControl) == 0)
         return 0;
     return toc.xa ? 2 : 1;
@@ -365,14 +366,14 @@ void setLengths(std::vector<Track> &tracks, const Toc &toc, const std::string &s
 {
     for (std::size_t i = 1; i < tracks.size(); ++i) {
         if (tracks[i].start <= tracks[i - 1].start)
-            badSheet(sheetName, "track " + std::to_string(tracks[i].number) + " does not start after track "
-                                    + std::to_string(tracks[i - 1].number));
+            badSheet(sheetName, say(N_("track %1 does not start after track %2"),
+                                    {std::to_string(tracks[i].number), std::to_string(tracks[i - 1].number)}));
         tracks[i - 1].sectors = tracks[i].start - tracks[i - 1].start;
     }
     if (!toc.leadOut)
         return;
     if (*toc.leadOut <= tracks.back().start)
-        badSheet(sheetName, "the lead-out does not come after the last track's start");
+        badSheet(sheetName, tr("the lead-out does not come after the last track's start"));
     tracks.back().sectors = *toc.leadOut - tracks.back().start;
 }
 
@@ -396,13 +397,13 @@ TrackMap parseCcd(std::string_view text, const std::string &sheetName)
 {
     const Sheet sheet = Reader(sheetName).read(text);
     if (sheet.scrambled)
-        badSheet(sheetName, "its data tracks are stored scrambled (DataTracksScrambled), which is not read");
+        badSheet(sheetName, tr("its data tracks are stored scrambled (DataTracksScrambled), which is not read"));
     const Toc toc = tocOf(sheet, sheetName);
     TrackMap map;
     for (const std::int64_t number : trackNumbers(sheet, toc))
         map.tracks.push_back(trackOf(number, sheet, toc, sheetName));
     if (map.tracks.empty())
-        badSheet(sheetName, "no tracks");
+        badSheet(sheetName, tr("no tracks"));
     setLengths(map.tracks, toc, sheetName);
     map.files = {besideSheet(sheetName, "img")};
     map.extras = {besideSheet(sheetName, "sub")};

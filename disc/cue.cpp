@@ -5,6 +5,7 @@
 
 #include "disc/reason.h"
 #include "disc/sheettext.h"
+#include "text/translate.h"
 
 #include <algorithm>
 
@@ -67,7 +68,7 @@ public:
     TrackMap finish()
     {
         if (map_.tracks.empty())
-            badSheet(sheet_, "no TRACK in the sheet");
+            badSheet(sheet_, tr("no TRACK in the sheet"));
         endTrack();
         return std::move(map_);
     }
@@ -81,10 +82,10 @@ private:
     void file(const SheetLine &line)
     {
         if (line.words.size() < 3)
-            fail(line, "FILE without a name and a type");
+            fail(line, tr("FILE without a name and a type"));
         const std::string &type = line.words.back();
         if (!sameKeyword(type, "BINARY") && !sameKeyword(type, "MOTOROLA") && !sameKeyword(type, "WAVE"))
-            fail(line, "file type " + type + " is not read (only BINARY, MOTOROLA and WAVE are)");
+            fail(line, say(N_("file type %1 is not read (only BINARY, MOTOROLA and WAVE are)"), {type}));
         file_ = fileIndex(line, nameOf(line));
         wave_ = sameKeyword(type, "WAVE");
         ++fileLine_;
@@ -107,7 +108,7 @@ private:
         if (found != map_.files.end())
             return int(found - map_.files.begin());
         if (int(map_.files.size()) >= MaxFiles)
-            fail(line, "more than " + std::to_string(MaxFiles) + " files");
+            fail(line, say(N_("more than %1 files"), {std::to_string(MaxFiles)}));
         map_.files.push_back(name);
         return int(map_.files.size()) - 1;
     }
@@ -115,21 +116,22 @@ private:
     void track(const SheetLine &line)
     {
         if (fileLine_ == 0)
-            fail(line, "TRACK before any FILE");
+            fail(line, tr("TRACK before any FILE"));
         if (line.words.size() < 3)
-            fail(line, "TRACK without a number and a mode");
+            fail(line, tr("TRACK without a number and a mode"));
         const auto number = parseNumber(line.words[1]);
         if (!number || *number < 1 || *number > 99)
-            fail(line, "track number " + line.words[1] + " is not 1 to 99");
+            fail(line, say(N_("track number %1 is not 1 to 99"), {line.words[1]}));
         if (!map_.tracks.empty() && *number <= map_.tracks.back().number)
-            fail(line, "track " + line.words[1] + " after track " + std::to_string(map_.tracks.back().number));
+            fail(line, say(N_("track %1 after track %2"), {line.words[1], std::to_string(map_.tracks.back().number)}));
         if (int(map_.tracks.size()) >= MaxTracks)
-            fail(line, "more than " + std::to_string(MaxTracks) + " tracks");
+            fail(line, say(N_("more than %1 tracks"), {std::to_string(MaxTracks)}));
         const CueMode *mode = cueMode(line.words[2]);
         if (!mode)
-            fail(line, "track mode " + line.words[2]
-                           + " is not read (only MODE1/2048, MODE1/2352, MODE2/2336, "
-                             "MODE2/2352 and AUDIO are)");
+            fail(
+                line,
+                say(N_("track mode %1 is not read (only MODE1/2048, MODE1/2352, MODE2/2336, MODE2/2352 and AUDIO are)"),
+                    {line.words[2]}));
         if (!map_.tracks.empty())
             endTrack();
         startTrack(line, int(*number), *mode);
@@ -152,23 +154,23 @@ private:
     void endTrack() const
     {
         if (!placed_)
-            fail(trackLine_, "track " + std::to_string(map_.tracks.back().number) + " has no INDEX 01");
+            fail(trackLine_, say(N_("track %1 has no INDEX 01"), {std::to_string(map_.tracks.back().number)}));
     }
 
     void index(const SheetLine &line)
     {
         if (map_.tracks.empty())
-            fail(line, "INDEX before any TRACK");
+            fail(line, tr("INDEX before any TRACK"));
         if (line.words.size() < 3)
-            fail(line, "INDEX without a number and a position");
+            fail(line, tr("INDEX without a number and a position"));
         const auto number = parseNumber(line.words[1]);
         if (!number || *number > 99 || *number <= lastIndex_)
-            fail(line, "index number " + line.words[1] + " is not 0 to 99 or not after the one before");
+            fail(line, say(N_("index number %1 is not 0 to 99 or not after the one before"), {line.words[1]}));
         const auto position = parseMsf(line.words[2]);
         if (!position)
-            fail(line, "bad position " + line.words[2] + " (mm:ss:ff)");
+            fail(line, say(N_("bad position %1 (mm:ss:ff)"), {line.words[2]}));
         if (*position < lastPosition_)
-            fail(line, "INDEX " + line.words[2] + " goes back before the INDEX above it");
+            fail(line, say(N_("INDEX %1 goes back before the INDEX above it"), {line.words[2]}));
         if (*number == 1)
             placeTrack(line, *position);
         lastIndex_ = int(*number);
@@ -180,7 +182,7 @@ private:
     {
         Track &track = map_.tracks.back();
         if (wave_ && !track.audio)
-            fail(line, "data track " + std::to_string(track.number) + " in a WAVE file");
+            fail(line, say(N_("data track %1 in a WAVE file"), {std::to_string(track.number)}));
         track.file = file_;
         const Track *before = map_.tracks.size() > 1 ? &map_.tracks[map_.tracks.size() - 2] : nullptr;
         if (before && placedFileLine_ == fileLine_)
@@ -195,10 +197,10 @@ private:
     void pregap(const SheetLine &line)
     {
         if (map_.tracks.empty())
-            fail(line, "PREGAP before any TRACK");
+            fail(line, tr("PREGAP before any TRACK"));
         const auto length = line.words.size() >= 2 ? parseMsf(line.words[1]) : std::nullopt;
         if (!length)
-            fail(line, "PREGAP without a length (mm:ss:ff)");
+            fail(line, tr("PREGAP without a length (mm:ss:ff)"));
         map_.tracks.back().pregap = *length;
     }
 
@@ -220,7 +222,7 @@ private:
 TrackMap parseCue(std::string_view text, const std::string &sheetName)
 {
     if (std::int64_t(text.size()) > MaxSheetSize)
-        badSheet(sheetName, "larger than a cue sheet can be");
+        badSheet(sheetName, tr("larger than a cue sheet can be"));
     CueReader reader(sheetName);
     for (const SheetLine &line : sheetLines(text, sheetName))
         reader.read(line);

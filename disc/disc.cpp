@@ -5,6 +5,7 @@
 
 #include "disc/iso9660.h"
 #include "disc/reason.h"
+#include "text/translate.h"
 
 #include <algorithm>
 #include <array>
@@ -152,7 +153,7 @@ TrackMap parseSheet(PlainFile &sheet, const std::string &name)
     if (const auto track = bareTrack(sheet))
         return {{""}, {}, {*track}};
     if (sheet.size() > MaxSheetSize && (ext == "cue" || ext == "toc" || ext == "ccd" || ext == "mds"))
-        badSheet(name, "a sheet of over 1 MiB");
+        badSheet(name, tr("a sheet of over 1 MiB"));
     throw OpenError({Reason::NotADisc, {sheet.path()}});
 }
 
@@ -192,7 +193,7 @@ void checkTrack(const Track &t, std::size_t files, const std::string &sheet)
     if (t.file < 0 || std::size_t(t.file) >= files || !sizeKnown || t.dataOffset < 0
         || t.dataOffset + UserDataSize > t.sectorSize || t.offset < 0 || t.offset > MaxFileOffset || t.pregap < 0
         || t.pregap > (std::int64_t(1) << 32) || t.start > (std::int64_t(1) << 32))
-        badSheet(sheet, "track " + std::to_string(t.number) + " lies outside what a disc can hold");
+        badSheet(sheet, say(N_("track %1 lies outside what a disc can hold"), {std::to_string(t.number)}));
 }
 
 // Every track's start and length from the offsets and the files' sizes; a
@@ -249,7 +250,7 @@ std::shared_ptr<const Disc> Disc::open(const std::string &path, const TrackFileF
     o.identities.emplace_back(path, sheet.identity());
     TrackMap map = parseSheet(sheet, name);
     if (map.files.size() > std::size_t(MaxFiles) || map.tracks.size() > std::size_t(MaxTracks))
-        badSheet(name, "more files or tracks than a disc holds");
+        badSheet(name, tr("more files or tracks than a disc holds"));
     for (const std::string &named : map.files) {
         const auto found = named.empty() ? std::optional<std::string>(path) : findFile(folder, named);
         if (!found)

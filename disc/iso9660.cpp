@@ -4,6 +4,7 @@
 
 #include "disc/reason.h"
 #include "disc/trackmap.h"
+#include "text/translate.h"
 
 #include <cstring>
 #include <vector>
@@ -50,14 +51,14 @@ std::vector<std::uint8_t> primaryDescriptor(SectorReader &disc, const std::strin
         if (!disc.readSectors(VolumeDescriptorSector + i, 1, sector.data()) || !isVolumeDescriptor(sector.data())) {
             if (i == 0)
                 throw OpenError({Reason::NotADisc, {discName}});
-            badFileSystem(discName, "its volume descriptors end without a terminator");
+            badFileSystem(discName, tr("its volume descriptors end without a terminator"));
         }
         if (sector[0] == 1)
             return sector;
         if (sector[0] == 255)
             break;
     }
-    badFileSystem(discName, "no primary volume descriptor");
+    badFileSystem(discName, tr("no primary volume descriptor"));
 }
 
 }  // namespace
@@ -74,10 +75,10 @@ IsoRoot findDataFile(SectorReader &disc, const std::string &discName)
     const std::int64_t rootLsn = le32(root + 2), rootSize = le32(root + 10);
     const std::int64_t rootSectors = (rootSize + UserDataSize - 1) / UserDataSize;
     if (rootSize <= 0 || rootSectors > RootSectorsAtMost)
-        badFileSystem(discName, "a root directory of " + std::to_string(rootSize) + " bytes");
+        badFileSystem(discName, say(N_("a root directory of %1 bytes"), {std::to_string(rootSize)}));
     std::vector<std::uint8_t> dir(std::size_t(rootSectors * UserDataSize));
     if (!disc.readSectors(rootLsn, rootSectors, dir.data()))
-        badFileSystem(discName, "its root directory lies outside the disc or cannot be read");
+        badFileSystem(discName, tr("its root directory lies outside the disc or cannot be read"));
     for (std::size_t sector = 0; sector < dir.size(); sector += UserDataSize)
         for (std::size_t at = sector; at < sector + UserDataSize;) {
             const std::uint8_t *record = dir.data() + at;
@@ -86,7 +87,7 @@ IsoRoot findDataFile(SectorReader &disc, const std::string &discName)
                 break;  // the rest of the sector holds no record
             if (length < RecordFixedSize || at + length > sector + UserDataSize
                 || RecordFixedSize + record[32] > length)
-                badFileSystem(discName, "a root directory record crosses its bounds");
+                badFileSystem(discName, tr("a root directory record crosses its bounds"));
             if (!(record[25] & Directory) && namesDataFile(record + RecordFixedSize, record[32]))
                 return {volumeIdOf(pvd.data()), le32(record + 2), le32(record + 10)};
             at += length;

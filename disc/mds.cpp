@@ -11,6 +11,7 @@
 
 #include "disc/bytes.h"
 #include "disc/reason.h"
+#include "text/translate.h"
 
 #include <algorithm>
 
@@ -48,7 +49,7 @@ private:
     {
         const auto value = bytes_.little(at, width);
         if (!value)
-            fail(std::string(what) + " lies past the end of the file");
+            fail(say(N_("%1 lies past the end of the file"), {tr(what)}));
         return *value;
     }
     std::int64_t get(std::int64_t at, int width, const char *what) const { return std::int64_t(read(at, width, what)); }
@@ -59,22 +60,22 @@ private:
 
 std::string trackName(std::int64_t number)
 {
-    return "track " + std::to_string(number);
+    return say(N_("track %1"), {std::to_string(number)});
 }
 
 void checkHeader(std::string_view bytes, const Sheet &sheet)
 {
     if (bytes.substr(0, Signature.size()) != Signature)
-        sheet.fail("not a media descriptor (it does not start with MEDIA DESCRIPTOR)");
+        sheet.fail(tr("not a media descriptor (it does not start with MEDIA DESCRIPTOR)"));
     if (std::int64_t(bytes.size()) > MaxSheetSize)
-        sheet.fail("too large for a media descriptor");
-    const std::int64_t major = sheet.u8(0x10, "the header");
-    const std::int64_t minor = sheet.u8(0x11, "the header");
+        sheet.fail(tr("too large for a media descriptor"));
+    const std::int64_t major = sheet.u8(0x10, N_("the header"));
+    const std::int64_t minor = sheet.u8(0x11, N_("the header"));
     if (major == 2)
-        sheet.fail("a version 2 media descriptor (Alcohol 2, DAEMON Tools), which is not read");
+        sheet.fail(tr("a version 2 media descriptor (Alcohol 2, DAEMON Tools), which is not read"));
     if (major != 1)
-        sheet.fail("media descriptor version " + std::to_string(major) + "." + std::to_string(minor)
-                   + ", which is not read");
+        sheet.fail(say(N_("media descriptor version %1.%2, which is not read"),
+                       {std::to_string(major), std::to_string(minor)}));
 }
 
 void appendUtf8(std::string &out, std::uint32_t code)
@@ -102,8 +103,8 @@ std::string narrowName(const Sheet &sheet, std::int64_t at)
     std::string name;
     for (std::int64_t i = 0;; ++i) {
         if (i == MaxNameUnits)
-            sheet.fail("a file name without its end");
-        const char c = char(sheet.u8(at + i, "a file name"));
+            sheet.fail(tr("a file name without its end"));
+        const char c = char(sheet.u8(at + i, N_("a file name")));
         if (c == '\0')
             return name;
         name += c;
@@ -116,16 +117,16 @@ std::string wideName(const Sheet &sheet, std::int64_t at)
     std::string name;
     for (std::int64_t i = 0;; ++i) {
         if (i == MaxNameUnits)
-            sheet.fail("a file name without its end");
-        std::uint32_t unit = std::uint32_t(sheet.u16(at + 2 * i, "a file name"));
+            sheet.fail(tr("a file name without its end"));
+        std::uint32_t unit = std::uint32_t(sheet.u16(at + 2 * i, N_("a file name")));
         if (unit == 0)
             return name;
         if (unit >= 0xdc00 && unit <= 0xdfff)
-            sheet.fail("a file name that is not UTF-16");
+            sheet.fail(tr("a file name that is not UTF-16"));
         if (unit >= 0xd800 && unit <= 0xdbff) {
-            const std::uint32_t low = std::uint32_t(sheet.u16(at + 2 * ++i, "a file name"));
+            const std::uint32_t low = std::uint32_t(sheet.u16(at + 2 * ++i, N_("a file name")));
             if (low < 0xdc00 || low > 0xdfff)
-                sheet.fail("a file name that is not UTF-16");
+                sheet.fail(tr("a file name that is not UTF-16"));
             unit = 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00);
         }
         appendUtf8(name, unit);
@@ -143,24 +144,24 @@ std::string fileNamed(const std::string &name, const std::string &sheetName)
 // The index in map.files of the file a track's name block names.
 int fileOf(const Sheet &sheet, std::int64_t block, std::int64_t number, TrackMap &map)
 {
-    const std::int64_t names = sheet.u32(block + 0x30, "a data block");
+    const std::int64_t names = sheet.u32(block + 0x30, N_("a data block"));
     if (names == 0)
-        sheet.fail(trackName(number) + " names no file");
+        sheet.fail(say(N_("%1 names no file"), {trackName(number)}));
     if (names > 1)
-        sheet.fail(trackName(number) + " lies in several files (a split image), which is not read");
-    const std::int64_t nameBlock = sheet.u32(block + 0x34, "a data block");
-    const std::int64_t at = sheet.u32(nameBlock, "a file name block");
-    const std::int64_t format = sheet.u8(nameBlock + 4, "a file name block");
+        sheet.fail(say(N_("%1 lies in several files (a split image), which is not read"), {trackName(number)}));
+    const std::int64_t nameBlock = sheet.u32(block + 0x34, N_("a data block"));
+    const std::int64_t at = sheet.u32(nameBlock, N_("a file name block"));
+    const std::int64_t format = sheet.u8(nameBlock + 4, N_("a file name block"));
     if (format > 1)
-        sheet.fail(trackName(number) + ": file name format " + std::to_string(format) + " is neither 0 nor 1");
+        sheet.fail(say(N_("%1: file name format %2 is neither 0 nor 1"), {trackName(number), std::to_string(format)}));
     const std::string name = fileNamed(format == 0 ? narrowName(sheet, at) : wideName(sheet, at), sheet.name());
     if (name.empty())
-        sheet.fail(trackName(number) + " names a file without a name");
+        sheet.fail(say(N_("%1 names a file without a name"), {trackName(number)}));
     const auto known = std::find(map.files.begin(), map.files.end(), name);
     if (known != map.files.end())
         return int(known - map.files.begin());
     if (map.files.size() == std::size_t(MaxFiles))
-        sheet.fail("more files than an image can have");
+        sheet.fail(tr("more files than an image can have"));
     map.files.push_back(name);
     return int(map.files.size() - 1);
 }
@@ -183,42 +184,43 @@ Layout layoutOf(std::int64_t mode, std::int64_t size, std::int64_t number, const
     if (mode2 && size == Mode2SectorSize)
         return {int(size), Mode2FormlessOffset, false};
     if (mode != Audio && mode != Mode1 && !mode2)
-        sheet.fail(trackName(number) + ": unknown track mode " + std::to_string(mode));
-    sheet.fail(trackName(number) + ": " + std::to_string(size) + "-byte sectors do not hold its mode");
+        sheet.fail(say(N_("%1: unknown track mode %2"), {trackName(number), std::to_string(mode)}));
+    sheet.fail(say(N_("%1: %2-byte sectors do not hold its mode"), {trackName(number), std::to_string(size)}));
 }
 
 Layout layoutOf(const Sheet &sheet, std::int64_t block, std::int64_t number)
 {
-    const std::int64_t mode = sheet.u8(block, "a data block") & 0x0f;
-    const std::int64_t subchannels = sheet.u8(block + 1, "a data block");
-    const std::int64_t size = sheet.u16(block + 0x10, "a data block");
+    const std::int64_t mode = sheet.u8(block, N_("a data block")) & 0x0f;
+    const std::int64_t subchannels = sheet.u8(block + 1, N_("a data block"));
+    const std::int64_t size = sheet.u16(block + 0x10, N_("a data block"));
     if (subchannels != 0 && subchannels != SubchannelCount)
-        sheet.fail(trackName(number) + ": " + std::to_string(subchannels) + " subchannels");
+        sheet.fail(say(N_("%1: %2 subchannels"), {trackName(number), std::to_string(subchannels)}));
     if ((subchannels == SubchannelCount) != (size == RawSubSectorSize))
-        sheet.fail(trackName(number) + ": " + std::to_string(size) + "-byte sectors "
-                   + (subchannels ? "with" : "without") + " subchannel data");
+        sheet.fail(say(subchannels ? N_("%1: %2-byte sectors with subchannel data")
+                                   : N_("%1: %2-byte sectors without subchannel data"),
+                       {trackName(number), std::to_string(size)}));
     return layoutOf(mode, size, number, sheet);
 }
 
 // A track's length from its index block (the sectors of INDEX 01), when it has one.
 std::int64_t sectorsOf(const Sheet &sheet, std::int64_t block)
 {
-    const std::int64_t index = sheet.u32(block + 0x0c, "a data block");
+    const std::int64_t index = sheet.u32(block + 0x0c, N_("a data block"));
     if (index == 0)
         return -1;
-    const std::int64_t sectors = sheet.u32(index + 4, "an index block");
+    const std::int64_t sectors = sheet.u32(index + 4, N_("an index block"));
     return sectors == 0 ? -1 : sectors;
 }
 
 Track trackOf(const Sheet &sheet, std::int64_t block, std::int64_t number, TrackMap &map)
 {
     const Layout layout = layoutOf(sheet, block, number);
-    const std::int64_t start = sheet.u32(block + 0x24, "a data block");
-    const std::uint64_t offset = sheet.u64(block + 0x28, "a data block");
+    const std::int64_t start = sheet.u32(block + 0x24, N_("a data block"));
+    const std::uint64_t offset = sheet.u64(block + 0x28, N_("a data block"));
     if (start > MaxAddress)
-        sheet.fail(trackName(number) + ": start sector " + std::to_string(start) + " is not a disc address");
+        sheet.fail(say(N_("%1: start sector %2 is not a disc address"), {trackName(number), std::to_string(start)}));
     if (offset > std::uint64_t(MaxOffset))
-        sheet.fail(trackName(number) + ": start offset " + std::to_string(offset) + " lies past any image");
+        sheet.fail(say(N_("%1: start offset %2 lies past any image"), {trackName(number), std::to_string(offset)}));
     Track track;
     track.number = int(number);
     track.audio = layout.audio;
@@ -234,17 +236,17 @@ Track trackOf(const Sheet &sheet, std::int64_t block, std::int64_t number, Track
 // The tracks of one session: its data blocks with a point of 1 to 99.
 void readSession(const Sheet &sheet, std::int64_t session, TrackMap &map)
 {
-    const std::int64_t blocks = sheet.u8(session + 0x0a, "a session block");
-    const std::int64_t first = sheet.u32(session + 0x14, "a session block");
+    const std::int64_t blocks = sheet.u8(session + 0x0a, N_("a session block"));
+    const std::int64_t first = sheet.u32(session + 0x14, N_("a session block"));
     for (std::int64_t i = 0; i < blocks; ++i) {
         const std::int64_t block = first + i * DataBlockSize;
-        const std::int64_t point = sheet.u8(block + 4, "a data block");
+        const std::int64_t point = sheet.u8(block + 4, N_("a data block"));
         if (point >= 0xa0)
             continue;  // lead-in information: first and last track, lead-out
         if (point < 1 || point > MaxTracks)
-            sheet.fail("a data block for point " + std::to_string(point));
+            sheet.fail(say(N_("a data block for point %1"), {std::to_string(point)}));
         if (map.tracks.size() == std::size_t(MaxTracks))
-            sheet.fail("more than 99 tracks");
+            sheet.fail(tr("more than 99 tracks"));
         map.tracks.push_back(trackOf(sheet, block, point, map));
     }
 }
@@ -252,14 +254,14 @@ void readSession(const Sheet &sheet, std::int64_t session, TrackMap &map)
 void checkOrder(const TrackMap &map, const Sheet &sheet)
 {
     if (map.tracks.empty())
-        sheet.fail("no tracks");
+        sheet.fail(tr("no tracks"));
     for (std::size_t i = 1; i < map.tracks.size(); ++i) {
         const Track &before = map.tracks[i - 1];
         const Track &track = map.tracks[i];
         if (track.number <= before.number)
-            sheet.fail(trackName(track.number) + " comes after " + trackName(before.number));
+            sheet.fail(say(N_("%1 comes after %2"), {trackName(track.number), trackName(before.number)}));
         if (track.start <= before.start)
-            sheet.fail(trackName(track.number) + " does not start after " + trackName(before.number));
+            sheet.fail(say(N_("%1 does not start after %2"), {trackName(track.number), trackName(before.number)}));
     }
 }
 
@@ -269,10 +271,10 @@ TrackMap parseMds(std::string_view bytes, const std::string &sheetName)
 {
     const Sheet sheet(bytes, sheetName);
     checkHeader(bytes, sheet);
-    const std::int64_t sessions = sheet.u16(0x14, "the header");
+    const std::int64_t sessions = sheet.u16(0x14, N_("the header"));
     if (sessions < 1 || sessions > MaxSessions)
-        sheet.fail(std::to_string(sessions) + " sessions");
-    const std::int64_t first = sheet.u32(0x50, "the header");
+        sheet.fail(say(N_("%1 sessions"), {std::to_string(sessions)}));
+    const std::int64_t first = sheet.u32(0x50, N_("the header"));
     TrackMap map;
     for (std::int64_t s = 0; s < sessions; ++s)
         readSession(sheet, first + s * SessionBlockSize, map);

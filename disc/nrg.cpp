@@ -13,6 +13,7 @@
 #include "disc/bytes.h"
 #include "disc/bytesource.h"
 #include "disc/reason.h"
+#include "text/translate.h"
 
 #include <map>
 #include <optional>
@@ -72,7 +73,7 @@ std::optional<Mode> modeOf(std::uint64_t code)
 
 std::string trackName(std::int64_t number)
 {
-    return "track " + std::to_string(number);
+    return say(N_("track %1"), {std::to_string(number)});
 }
 
 std::optional<Footer> footerOf(ByteSource &image)
@@ -119,8 +120,8 @@ std::string chunkName(std::string_view id)
 {
     for (const char c : id)
         if (c < 0x20 || c > 0x7e)
-            return "an unnamed chunk";
-    return "the " + std::string(id) + " chunk";
+            return tr("an unnamed chunk");
+    return say(N_("the %1 chunk"), {std::string(id)});
 }
 
 bool isRead(std::string_view id)
@@ -134,28 +135,28 @@ bool isRead(std::string_view id)
 Chain Walker::walk(const Footer &footer)
 {
     if (footer.chain >= std::uint64_t(footer.at))
-        fail("the Nero footer's chunk offset lies outside the image");
+        fail(tr("the Nero footer's chunk offset lies outside the image"));
     std::int64_t at = std::int64_t(footer.chain);
     chain_.dataEnd = at;
     std::int64_t bytesRead = 0;
     for (;; ++chain_.chunks) {
         if (chain_.chunks == MaxChunks)
-            fail("more chunks than a Nero image holds");
+            fail(tr("more chunks than a Nero image holds"));
         if (at == footer.at)
-            fail("the chunk chain ends without END!");
+            fail(tr("the chunk chain ends without END!"));
         if (!fitsIn(footer.at, at, 8))
-            fail("a chunk runs into the Nero footer");
+            fail(tr("a chunk runs into the Nero footer"));
         const std::string header = readAt(at, 8);
         const std::string_view id = std::string_view(header).substr(0, 4);
         const std::int64_t size = std::int64_t(*ByteSpan(header).big(4, 4));
         if (id == "END!")
             return std::move(chain_);
         if (!fitsIn(footer.at, at + 8, size))
-            fail(chunkName(id) + " at " + std::to_string(at) + " runs past the chunk chain's end");
+            fail(say(N_("%1 at %2 runs past the chunk chain's end"), {chunkName(id), std::to_string(at)}));
         if (isRead(id)) {
             bytesRead += size;
             if (size > MaxChunkSize || bytesRead > MaxChainBytes)
-                fail(chunkName(id) + " is larger than a Nero image's chunks are");
+                fail(say(N_("%1 is larger than a Nero image's chunks are"), {chunkName(id)}));
             const std::string body = readAt(at + 8, size);
             chunk(id, ByteSpan(body));
         }
@@ -167,7 +168,7 @@ std::string Walker::readAt(std::int64_t at, std::int64_t count)
 {
     std::string bytes(std::size_t(count), '\0');
     if (image_.read(at, bytes.data(), count) != count)
-        fail("the chunk at " + std::to_string(at) + " cannot be read");
+        fail(say(N_("the chunk at %1 cannot be read"), {std::to_string(at)}));
     return bytes;
 }
 
@@ -188,7 +189,7 @@ void Walker::chunk(std::string_view id, const ByteSpan &body)
 int Walker::bcd(std::uint64_t value, const char *what) const
 {
     if ((value & 0x0f) > 9 || (value >> 4) > 9)
-        fail(std::string("a cue point's ") + what + " is not a BCD number");
+        fail(say(N_("a cue point's %1 is not a BCD number"), {tr(what)}));
     return int((value >> 4) * 10 + (value & 0x0f));
 }
 
@@ -197,17 +198,17 @@ int Walker::bcd(std::uint64_t value, const char *what) const
 void Walker::cues(const ByteSpan &body, bool extended)
 {
     if (body.size() % 8 != 0)
-        fail("a cue sheet chunk whose size is not a multiple of 8");
+        fail(tr("a cue sheet chunk whose size is not a multiple of 8"));
     for (std::int64_t at = 0; at < body.size(); at += 8) {
         const std::uint64_t track = *body.big(at + 1, 1);
         if (track == 0x00 || track == 0xaa)
             continue;  // lead-in and lead-out
-        const int number = bcd(track, "track");
-        const int index = bcd(*body.big(at + 2, 1), "index");
+        const int number = bcd(track, N_("track"));
+        const int index = bcd(*body.big(at + 2, 1), N_("index"));
         const std::int64_t address =
             extended ? std::int64_t(std::int32_t(std::uint32_t(*body.big(at + 4, 4))))
-                     : (bcd(*body.big(at + 5, 1), "minute") * 60 + bcd(*body.big(at + 6, 1), "second")) * 75
-                           + bcd(*body.big(at + 7, 1), "frame") - LeadInSectors;
+                     : (bcd(*body.big(at + 5, 1), N_("minute")) * 60 + bcd(*body.big(at + 6, 1), N_("second"))) * 75
+                           + bcd(*body.big(at + 7, 1), N_("frame")) - LeadInSectors;
         if (index == 1)
             chain_.index1.emplace(number, address);
     }
@@ -216,7 +217,7 @@ void Walker::cues(const ByteSpan &body, bool extended)
 std::int64_t Walker::fileOffset(std::uint64_t value, int number) const
 {
     if (value > std::uint64_t(chain_.dataEnd))
-        fail(trackName(number) + ": offset " + std::to_string(value) + " lies past the image's sectors");
+        fail(say(N_("%1: offset %2 lies past the image's sectors"), {trackName(number), std::to_string(value)}));
     return std::int64_t(value);
 }
 
@@ -240,13 +241,13 @@ Track Walker::trackWith(int number, const Mode &mode, int sectorSize) const
         track.dataOffset = Mode2FormlessOffset;
         return track;
     }
-    fail(trackName(number) + ": " + std::to_string(sectorSize) + "-byte sectors do not hold its mode");
+    fail(say(N_("%1: %2-byte sectors do not hold its mode"), {trackName(number), std::to_string(sectorSize)}));
 }
 
 void Walker::add(const NeroTrack &track)
 {
     if (chain_.tracks.size() == std::size_t(MaxTracks))
-        fail("more than 99 tracks");
+        fail(tr("more than 99 tracks"));
     chain_.tracks.push_back(track);
 }
 
@@ -256,14 +257,14 @@ void Walker::add(const NeroTrack &track)
 void Walker::daoTracks(const ByteSpan &body, bool extended)
 {
     if (body.size() < DaoHeaderSize)
-        fail("a disc-at-once chunk too short for its header");
+        fail(tr("a disc-at-once chunk too short for its header"));
     const int first = int(*body.big(20, 1));
     const int last = int(*body.big(21, 1));
     if (first < 1 || first > last || last > MaxTracks)
-        fail("a disc-at-once chunk for tracks " + std::to_string(first) + " to " + std::to_string(last));
+        fail(say(N_("a disc-at-once chunk for tracks %1 to %2"), {std::to_string(first), std::to_string(last)}));
     const std::int64_t entrySize = extended ? 42 : 30;
     if ((body.size() - DaoHeaderSize) / entrySize < last - first + 1)
-        fail("a disc-at-once chunk too short for its tracks");
+        fail(tr("a disc-at-once chunk too short for its tracks"));
     for (int number = first; number <= last; ++number)
         daoTrack(ByteSpan(*body.slice(DaoHeaderSize + (number - first) * entrySize, entrySize)), number, extended);
 }
@@ -273,12 +274,12 @@ void Walker::daoTrack(const ByteSpan &entry, int number, bool extended)
     const int width = extended ? 8 : 4;
     const auto mode = modeOf(*entry.big(14, 1));
     if (!mode)
-        fail(trackName(number) + ": unknown Nero track mode " + std::to_string(*entry.big(14, 1)));
+        fail(say(N_("%1: unknown Nero track mode %2"), {trackName(number), std::to_string(*entry.big(14, 1))}));
     const std::int64_t index0 = fileOffset(*entry.big(18, width), number);
     const std::int64_t index1 = fileOffset(*entry.big(18 + width, width), number);
     const std::int64_t end = fileOffset(*entry.big(18 + 2 * width, width), number);
     if (index1 < index0 || end < index1)
-        fail(trackName(number) + ": its index 0, index 1 and end are out of order");
+        fail(say(N_("%1: its index 0, index 1 and end are out of order"), {trackName(number)}));
     NeroTrack track{trackWith(number, *mode, int(*entry.big(12, 2))), chain_.chunks, true, 0};
     track.track.offset = index1;
     track.track.sectors = (end - index1) / track.track.sectorSize;
@@ -291,9 +292,9 @@ void Walker::daoTrack(const ByteSpan &entry, int number, bool extended)
 void Walker::taoTracks(const ByteSpan &body, int entrySize, int width, bool withAddress)
 {
     if (body.size() % entrySize != 0)
-        fail("a track-at-once chunk whose size is not a multiple of its entries'");
+        fail(tr("a track-at-once chunk whose size is not a multiple of its entries'"));
     if (body.size() / entrySize > MaxTracks)
-        fail("a track-at-once chunk of more than 99 tracks");
+        fail(tr("a track-at-once chunk of more than 99 tracks"));
     chain_.tinf = chain_.tinf || !withAddress;
     for (std::int64_t at = 0; at < body.size(); at += entrySize)
         taoTrack(ByteSpan(*body.slice(at, entrySize)), width, withAddress);
@@ -304,11 +305,11 @@ void Walker::taoTrack(const ByteSpan &entry, int width, bool withAddress)
     const int number = chain_.tracks.empty() ? 1 : chain_.tracks.back().track.number + 1;
     const auto mode = modeOf(*entry.big(2 * width, 4));
     if (!mode)
-        fail(trackName(number) + ": unknown Nero track mode " + std::to_string(*entry.big(2 * width, 4)));
+        fail(say(N_("%1: unknown Nero track mode %2"), {trackName(number), std::to_string(*entry.big(2 * width, 4))}));
     const std::int64_t offset = fileOffset(*entry.big(0, width), number);
     const std::uint64_t length = *entry.big(width, width);
     if (length > std::uint64_t(chain_.dataEnd - offset))
-        fail(trackName(number) + " runs past the image's sectors");
+        fail(say(N_("%1 runs past the image's sectors"), {trackName(number)}));
     NeroTrack track{trackWith(number, *mode, mode->sectorSize), chain_.chunks, false, 0};
     track.track.offset = offset;
     track.track.sectors = std::int64_t(length) / mode->sectorSize;
@@ -329,31 +330,34 @@ std::int64_t startOf(const Chain &chain, std::size_t i, const std::string &image
         return 0;
     const NeroTrack &before = chain.tracks[i - 1];
     if (before.chunk != track.chunk)
-        badSheet(imageName, trackName(track.track.number) + " has no disc address (no cue point for its index 1)");
+        badSheet(imageName,
+                 say(N_("%1 has no disc address (no cue point for its index 1)"), {trackName(track.track.number)}));
     return before.track.start + before.track.sectors + track.storedPregap;
 }
 
 void checkTrack(const Track &track, const Track *before, const std::string &imageName)
 {
     if (track.start < 0 || track.start > MaxAddress)
-        badSheet(imageName,
-                 trackName(track.number) + ": disc address " + std::to_string(track.start) + " is not on the disc");
+        badSheet(imageName, say(N_("%1: disc address %2 is not on the disc"),
+                                {trackName(track.number), std::to_string(track.start)}));
     if (!before)
         return;
     if (track.number <= before->number)
-        badSheet(imageName, trackName(track.number) + " comes after " + trackName(before->number));
+        badSheet(imageName, say(N_("%1 comes after %2"), {trackName(track.number), trackName(before->number)}));
     if (track.start <= before->start)
-        badSheet(imageName, trackName(track.number) + " does not start after " + trackName(before->number));
+        badSheet(imageName,
+                 say(N_("%1 does not start after %2"), {trackName(track.number), trackName(before->number)}));
     if (track.offset < before->offset + before->sectors * before->sectorSize)
-        badSheet(imageName, trackName(track.number) + " overlaps " + trackName(before->number));
+        badSheet(imageName, say(N_("%1 overlaps %2"), {trackName(track.number), trackName(before->number)}));
 }
 
 TrackMap mapOf(Chain &chain, const std::string &imageName)
 {
     if (chain.tracks.empty())
-        badSheet(imageName, "no tracks in the Nero image's chunks");
+        badSheet(imageName, tr("no tracks in the Nero image's chunks"));
     if (chain.tinf && chain.tracks.size() > 1)
-        badSheet(imageName, "an old track-at-once image (TINF) of several tracks, whose addresses it does not give");
+        badSheet(imageName,
+                 tr("an old track-at-once image (TINF) of several tracks, whose addresses it does not give"));
     TrackMap map;
     map.files = {""};
     for (std::size_t i = 0; i < chain.tracks.size(); ++i) {
@@ -372,7 +376,7 @@ TrackMap parseNrg(ByteSource &image, const std::string &imageName)
 {
     const auto footer = footerOf(image);
     if (!footer)
-        badSheet(imageName, "no Nero footer (NERO or NER5) at the end of the image");
+        badSheet(imageName, tr("no Nero footer (NERO or NER5) at the end of the image"));
     Chain chain = Walker(image, imageName).walk(*footer);
     return mapOf(chain, imageName);
 }

@@ -1,73 +1,57 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The words of each reason, in English and Japanese.
+// The words of each reason, in English; their translations are in the
+// message catalogue.
 #include "disc/reason.h"
+
+#include "text/translate.h"
 
 namespace quillamet::disc {
 
 namespace {
 
-struct Words {
-    const char *english;
-    const char *japanese;
-};
-
 // %1 to %9 stand for the reason's arguments.
-const Words &wordsOf(Reason::Kind kind)
+const char *wordsOf(Reason::Kind kind)
 {
-    static const Words table[] = {
-        /* NotFound */ {"%1: no such file", "%1 はありません"},
-        /* NotAFile */ {"%1 is %2, not a file", "%1 はファイルではありません (%2)"},
-        /* CannotOpen */ {"cannot open %1: %2", "%1 を開けません: %2"},
+    static const char *const table[] = {
+        /* NotFound */ N_("%1: no such file"),
+        /* NotAFile */ N_("%1 is %2, not a file"),
+        /* CannotOpen */ N_("cannot open %1: %2"),
         /* NotADisc */
-        {"%1 is not a disc image: no ISO 9660 volume found (tried: 2048, 2336, 2352 and 2448-byte sectors)",
-         "%1 はディスクイメージではありません: ISO 9660 のボリュームがありません (2048、2336、2352、2448 "
-         "バイトのセクタを試しました)"},
-        /* Compressed */
-        {"%1 is a compressed file (%2), which is not read: unpack the disc image in it first",
-         "%1 は圧縮ファイル (%2) なので読めません: 中のディスクイメージを先に展開してください"},
-        /* BadSheet */ {"cannot read %1: %2", "%1 を読めません: %2"},
-        /* TrackFileMissing */
-        {"track file '%1' named by %2 is missing", "%2 にあるトラックファイル '%1' がありません"},
-        /* NoDataTrack */ {"%1 has no data track", "%1 にデータトラックがありません"},
-        /* No2InRoot */ {"no file 2 in the root of %1", "%1 のルートにファイル 2 がありません"},
-        /* BadFileSystem */ {"the file system of %1 cannot be read: %2", "%1 のファイルシステムを読めません: %2"},
+        N_("%1 is not a disc image: no ISO 9660 volume found (tried: 2048, 2336, 2352 and 2448-byte sectors)"),
+        /* Compressed */ N_("%1 is a compressed file (%2), which is not read: unpack the disc image in it first"),
+        /* BadSheet */ N_("cannot read %1: %2"),
+        /* TrackFileMissing */ N_("track file '%1' named by %2 is missing"),
+        /* NoDataTrack */ N_("%1 has no data track"),
+        /* No2InRoot */ N_("no file 2 in the root of %1"),
+        /* BadFileSystem */ N_("the file system of %1 cannot be read: %2"),
         /* NotASource */
-        {"%1 is neither a data file 2 nor a disc image (.iso, .cue, .ccd, .mds, .nrg, .toc, or a raw .bin, .img "
-         "or .mdf)",
-         "%1 はデータファイル 2 でもディスクイメージ (.iso、.cue、.ccd、.mds、.nrg、.toc、生の .bin、.img、.mdf) "
-         "でもありません"},
+        N_("%1 is neither a data file 2 nor a disc image (.iso, .cue, .ccd, .mds, .nrg, .toc, or a raw .bin, .img "
+           "or .mdf)"),
     };
     return table[kind];
 }
 
 }  // namespace
 
-std::string fillIn(const char *pattern, const std::vector<std::string> &args)
+std::string describe(const Reason &reason)
 {
-    std::string out;
-    for (const char *p = pattern; *p; ++p) {
-        const std::size_t index = p[0] == '%' && p[1] >= '1' && p[1] <= '9' ? std::size_t(p[1] - '1') : args.size();
-        if (index < args.size()) {
-            out += args[index];
-            ++p;
-        } else {
-            out += *p;
-        }
-    }
-    return out;
+    std::vector<std::string> args = reason.args;
+    // What a path that is not a file is, is itself one of the marked texts.
+    if (reason.kind == Reason::NotAFile && args.size() > 1)
+        args[1] = tr(args[1].c_str());
+    return fillIn(tr(wordsOf(reason.kind)), args);
 }
 
-std::string describe(const Reason &reason, Language language)
+std::string describeInEnglish(const Reason &reason)
 {
-    const Words &words = wordsOf(reason.kind);
-    return fillIn(language == Language::Japanese ? words.japanese : words.english, reason.args);
+    return fillIn(wordsOf(reason.kind), reason.args);
 }
 
-std::string describeSource(const Reason &reason, Language language)
+std::string describeSource(const Reason &reason)
 {
     if (reason.kind == Reason::NotADisc && !reason.args.empty())
-        return describe({Reason::NotASource, {reason.args.front()}, reason.systemError}, language);
-    return describe(reason, language);
+        return describe({Reason::NotASource, {reason.args.front()}, reason.systemError});
+    return describe(reason);
 }
 
 void badSheet(const std::string &sheet, const std::string &what)

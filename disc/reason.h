@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Why a path could not be opened as the data file or as a disc: OpenError
 // carries a Reason, a kind and its arguments (file names, a detail), which
-// describe() words in English or Japanese. The English text is what().
+// describe() words in the language of the messages. The English text is what().
 #pragma once
 
 #include <stdexcept>
@@ -9,8 +9,6 @@
 #include <vector>
 
 namespace quillamet::disc {
-
-enum class Language { English, Japanese };
 
 struct Reason {
     enum Kind {
@@ -31,22 +29,18 @@ struct Reason {
     int systemError = 0;  // errno behind it, 0 when none
 };
 
-std::string describe(const Reason &reason, Language language);
+// The reason in the language of the messages (text/translate.h).
+std::string describe(const Reason &reason);
 // As describe, for a path named as the source of the data file: a file that
 // is no disc image is said to be neither the data file nor one, with the
 // kinds that are read.
-std::string describeSource(const Reason &reason, Language language);
-
-// The pattern with %1 to %9 replaced by the arguments, so that each language
-// can put them in its own order.
-std::string fillIn(const char *pattern, const std::vector<std::string> &args);
+std::string describeSource(const Reason &reason);
+// The reason in English, whatever the locale.
+std::string describeInEnglish(const Reason &reason);
 
 class OpenError : public std::runtime_error {
 public:
-    explicit OpenError(Reason reason)
-        : std::runtime_error(describe(reason, Language::English)), reason_(std::move(reason))
-    {
-    }
+    explicit OpenError(Reason reason) : std::runtime_error(describeInEnglish(reason)), reason_(std::move(reason)) {}
     const Reason &reason() const { return reason_; }
 
 private:

@@ -3,6 +3,7 @@
 #include "disc/sheettext.h"
 
 #include "disc/reason.h"
+#include "text/translate.h"
 
 namespace quillamet::disc {
 
@@ -34,7 +35,7 @@ std::vector<SheetWord> sheetWords(std::string_view text, const std::string &shee
         for (std::size_t i = 0; i < raw.size();) {
             const char c = raw[i];
             if (c == '\0')
-                badSheet(sheetName, atLine(line, "a NUL byte"));
+                badSheet(sheetName, atLine(line, tr("a NUL byte")));
             if (isBlank(c)) {
                 ++i;
                 continue;
@@ -45,11 +46,11 @@ std::vector<SheetWord> sheetWords(std::string_view text, const std::string &shee
             if (word.quoted) {
                 for (++i;; ++i) {
                     if (i >= raw.size())
-                        badSheet(sheetName, atLine(line, "a quote without its end"));
+                        badSheet(sheetName, atLine(line, tr("a quote without its end")));
                     if (raw[i] == '"')
                         break;
                     if (raw[i] == '\0')
-                        badSheet(sheetName, atLine(line, "a NUL byte"));
+                        badSheet(sheetName, atLine(line, tr("a NUL byte")));
                     if (syntax.escapes && raw[i] == '\\' && i + 1 < raw.size())
                         ++i;
                     word.text += raw[i];
@@ -115,7 +116,7 @@ std::optional<std::int64_t> parseMsf(std::string_view text)
 
 std::string atLine(const SheetLine &line, const std::string &what)
 {
-    return "line " + std::to_string(line.number) + ": " + what;
+    return say(N_("line %1: %2"), {std::to_string(line.number), what});
 }
 
 }  // namespace quillamet::disc

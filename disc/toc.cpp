@@ -7,6 +7,7 @@
 
 #include "disc/reason.h"
 #include "disc/sheettext.h"
+#include "text/translate.h"
 
 #include <algorithm>
 #include <optional>
@@ -116,7 +117,7 @@ public:
         while (at_ < words_.size())
             statement(words_[at_++]);
         if (!current_)
-            badSheet(sheet_, "no TRACK in the toc");
+            badSheet(sheet_, tr("no TRACK in the toc"));
         endTrack();
         return std::move(map_);
     }
@@ -139,15 +140,15 @@ private:
     void statement(const SheetWord &word)
     {
         if (word.quoted)
-            fail(word, "\"" + word.text + "\" where a keyword belongs");
+            fail(word, say(N_("\"%1\" where a keyword belongs"), {word.text}));
         if (header(word))
             return;
         if (isKeyword(word, "TRACK"))
             return startTrack(word);
         if (!current_)
-            fail(word, word.text + " before any TRACK");
+            fail(word, say(N_("%1 before any TRACK"), {word.text}));
         if (!flag(word) && !data(word) && !mark(word))
-            fail(word, "unknown word " + word.text);
+            fail(word, say(N_("unknown word %1"), {word.text}));
     }
 
     bool header(const SheetWord &word)
@@ -156,7 +157,7 @@ private:
             if (isKeyword(word, type))
                 return true;
         if (isKeyword(word, "CATALOG"))
-            next(word, "CATALOG without its number");
+            next(word, tr("CATALOG without its number"));
         else if (isKeyword(word, "CD_TEXT"))
             skipBlock(word);
         else
@@ -168,7 +169,7 @@ private:
     // (a quoted brace is text) to its end.
     void skipBlock(const SheetWord &keyword)
     {
-        const std::string missing = "CD_TEXT without its { ... }";
+        const std::string missing = tr("CD_TEXT without its { ... }");
         int depth = 0;
         do {
             const SheetWord &word = next(keyword, missing);
@@ -183,13 +184,13 @@ private:
     bool flag(const SheetWord &word)
     {
         if (isKeyword(word, "NO")) {
-            const SheetWord &what = next(word, "NO without COPY or PRE_EMPHASIS");
+            const SheetWord &what = next(word, tr("NO without COPY or PRE_EMPHASIS"));
             if (!isKeyword(what, "COPY") && !isKeyword(what, "PRE_EMPHASIS"))
-                fail(what, "NO without COPY or PRE_EMPHASIS");
+                fail(what, tr("NO without COPY or PRE_EMPHASIS"));
             return true;
         }
         if (isKeyword(word, "ISRC")) {
-            next(word, "ISRC without its code");
+            next(word, tr("ISRC without its code"));
             return true;
         }
         for (const char *flag : {"COPY", "PRE_EMPHASIS", "TWO_CHANNEL_AUDIO", "FOUR_CHANNEL_AUDIO"})
@@ -203,11 +204,11 @@ private:
         if (current_)
             endTrack();
         if (int(map_.tracks.size()) >= MaxTracks)
-            fail(word, "more than " + std::to_string(MaxTracks) + " tracks");
-        const SheetWord &modeWord = next(word, "TRACK without its mode");
+            fail(word, say(N_("more than %1 tracks"), {std::to_string(MaxTracks)}));
+        const SheetWord &modeWord = next(word, tr("TRACK without its mode"));
         const TocMode *mode = tocMode(modeWord);
         if (!mode)
-            fail(modeWord, "track mode " + modeWord.text + " is not one this program reads");
+            fail(modeWord, say(N_("track mode %1 is not one this program reads"), {modeWord.text}));
         current_.emplace();
         current_->word = word;
         current_->samples = mode->audio;
@@ -232,7 +233,7 @@ private:
         else if (isKeyword(word, "DATAFILE"))
             filePiece(word, false);
         else if (isKeyword(word, "FIFO"))
-            fail(word, "FIFO data is not in any file");
+            fail(word, tr("FIFO data is not in any file"));
         else
             return false;
         return true;
@@ -245,20 +246,20 @@ private:
             ++at_;
         if (nextIs(isSubchannelMode))
             ++at_;
-        addPiece(word, {-1, 0, units(next(word, word.text + " without its length"))});
+        addPiece(word, {-1, 0, units(next(word, say(N_("%1 without its length"), {word.text})))});
     }
 
     void filePiece(const SheetWord &word, bool positioned)
     {
-        const SheetWord &name = next(word, word.text + " without a file name");
+        const SheetWord &name = next(word, say(N_("%1 without a file name"), {word.text}));
         if (!name.quoted)
-            fail(name, word.text + " without a quoted file name");
+            fail(name, say(N_("%1 without a quoted file name"), {word.text}));
         Piece piece;
         piece.file = fileIndex(name);
         if (nextIs([](const SheetWord &w) { return !w.quoted && w.text[0] == '#'; }))
             piece.byteOffset = byteOffset(words_[at_++]);
         if (positioned)
-            piece.byteOffset += current_->bytesOf(units(next(word, word.text + " without its start")));
+            piece.byteOffset += current_->bytesOf(units(next(word, say(N_("%1 without its start"), {word.text}))));
         if (nextIs(isValue))
             piece.length = units(words_[at_++]);
         if (piece.length == 0)
@@ -272,7 +273,7 @@ private:
         if (t.length >= 0)
             t.length = piece.length < 0 ? -1 : t.length + piece.length;
         if (t.length > MaxSectors * t.unitsPerSector())
-            fail(word, "track " + std::to_string(t.track.number) + " longer than 1000 minutes");
+            fail(word, say(N_("track %1 longer than 1000 minutes"), {std::to_string(t.track.number)}));
         t.pieces.push_back(piece);
     }
 
@@ -282,7 +283,7 @@ private:
         if (found != map_.files.end())
             return int(found - map_.files.begin());
         if (int(map_.files.size()) >= MaxFiles)
-            fail(name, "more than " + std::to_string(MaxFiles) + " files");
+            fail(name, say(N_("more than %1 files"), {std::to_string(MaxFiles)}));
         map_.files.push_back(name.text);
         return int(map_.files.size()) - 1;
     }
@@ -295,9 +296,9 @@ private:
             return *msf * perSector;
         const auto number = word.quoted ? std::nullopt : parseNumber(word.text);
         if (!number)
-            fail(word, "bad length or position " + word.text);
+            fail(word, say(N_("bad length or position %1"), {word.text}));
         if (*number > MaxSectors * perSector)
-            fail(word, word.text + " is beyond 1000 minutes");
+            fail(word, say(N_("%1 is beyond 1000 minutes"), {word.text}));
         return *number;
     }
 
@@ -305,9 +306,9 @@ private:
     {
         const auto number = parseNumber(std::string_view(word.text).substr(1));
         if (!number)
-            fail(word, "bad byte offset " + word.text);
+            fail(word, say(N_("bad byte offset %1"), {word.text}));
         if (*number > MaxSectors * RawSubSectorSize)
-            fail(word, "byte offset " + word.text + " is beyond 1000 minutes of sectors");
+            fail(word, say(N_("byte offset %1 is beyond 1000 minutes of sectors"), {word.text}));
         return *number;
     }
 
@@ -319,7 +320,7 @@ private:
         else if (isKeyword(word, "PREGAP"))
             pregap(word);
         else if (isKeyword(word, "INDEX"))
-            msf(next(word, "INDEX without its position"));
+            msf(next(word, tr("INDEX without its position")));
         else
             return false;
         return true;
@@ -328,7 +329,7 @@ private:
     void start(const SheetWord &word)
     {
         if (current_->startAt || current_->startAfter)
-            fail(word, "a second START or PREGAP in track " + std::to_string(current_->track.number));
+            fail(word, say(N_("a second START or PREGAP in track %1"), {std::to_string(current_->track.number)}));
         if (nextIs(isValue))
             current_->startAt = msf(words_[at_++]) * current_->unitsPerSector();
         else
@@ -339,8 +340,9 @@ private:
     void pregap(const SheetWord &word)
     {
         if (!current_->pieces.empty() || current_->startAt || current_->startAfter)
-            fail(word, "PREGAP after the data or the START of track " + std::to_string(current_->track.number));
-        addPiece(word, {-1, 0, msf(next(word, "PREGAP without its length")) * current_->unitsPerSector()});
+            fail(word,
+                 say(N_("PREGAP after the data or the START of track %1"), {std::to_string(current_->track.number)}));
+        addPiece(word, {-1, 0, msf(next(word, tr("PREGAP without its length"))) * current_->unitsPerSector()});
         current_->startAfter = 1;
     }
 
@@ -348,7 +350,7 @@ private:
     {
         const auto sectors = word.quoted ? std::nullopt : parseMsf(word.text);
         if (!sectors)
-            fail(word, "bad position " + word.text + " (mm:ss:ff)");
+            fail(word, say(N_("bad position %1 (mm:ss:ff)"), {word.text}));
         return *sectors;
     }
 
@@ -371,7 +373,7 @@ private:
             return placeAfter(*t.startAfter);
         const std::int64_t start = t.startAt.value_or(0);
         if (t.length >= 0 && start > t.length)
-            fail(t.word, "START of track " + std::to_string(t.track.number) + " beyond its data");
+            fail(t.word, say(N_("START of track %1 beyond its data"), {std::to_string(t.track.number)}));
         Placement placement{start};
         std::int64_t at = 0;
         for (std::size_t i = 0; i < t.pieces.size(); at += t.pieces[i++].length) {
@@ -410,7 +412,7 @@ private:
 
     [[noreturn]] Placement noFile() const
     {
-        fail(current_->word, "track " + std::to_string(current_->track.number) + " has no data from a file");
+        fail(current_->word, say(N_("track %1 has no data from a file"), {std::to_string(current_->track.number)}));
     }
 
     void endTrack()
@@ -418,7 +420,8 @@ private:
         const TocTrack &t = *current_;
         const Placement placement = place();
         if (placement.gap > 0 && !t.track.audio)
-            fail(t.word, "zeros between the START of data track " + std::to_string(t.track.number) + " and its file");
+            fail(t.word,
+                 say(N_("zeros between the START of data track %1 and its file"), {std::to_string(t.track.number)}));
         const Piece &piece = t.pieces[placement.piece];
         const std::int64_t perSector = t.unitsPerSector();
         Track track = t.track;
@@ -459,7 +462,7 @@ private:
 TrackMap parseToc(std::string_view text, const std::string &sheetName)
 {
     if (std::int64_t(text.size()) > MaxSheetSize)
-        badSheet(sheetName, "larger than a toc can be");
+        badSheet(sheetName, tr("larger than a toc can be"));
     return TocReader(sheetWords(text, sheetName, {true, true}), sheetName).read();
 }
 

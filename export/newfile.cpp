@@ -58,12 +58,12 @@ std::string temporaryName()
 
 [[noreturn]] void cannotCreate(const std::string &shownPath, int error)
 {
-    throw EFCreateError(formatMessage(msg::FCreateError, shownPath), error);
+    throw EFCreateError(WindowText{msg::FCreateError, shownPath}, error);
 }
 
 [[noreturn]] void cannotWrite(int error)
 {
-    throw EWriteError(msg::WriteError, error);
+    throw EWriteError(WindowText{msg::WriteError, {}}, error);
 }
 
 bool isTemporaryName(const char *name)

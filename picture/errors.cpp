@@ -6,6 +6,12 @@
 
 namespace quillamet {
 
+Exception::Exception(const WindowText &message, int systemError)
+    : std::runtime_error(formatMessage(message.text, message.subject)), systemError_(systemError),
+      fixedText_(message.text), subject_(message.subject)
+{
+}
+
 std::string formatMessage(const char *text, const std::string &arg)
 {
     std::string out(text);

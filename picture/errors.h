@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's error classes. Every failure the program reports is one of
-// these; the message is UTF-8 text, shown as it stands by the error box.
+// these; the message is UTF-8 text, shown as it stands by the error box. A
+// message made of one of the window's fixed texts keeps which one, and what
+// it names, so that the exporter can say the same in its own words.
 #pragma once
 
 #include <stdexcept>
@@ -8,18 +10,31 @@
 
 namespace quillamet {
 
+// One of the window's fixed texts (picture/messages.h), its "%s" standing for subject.
+struct WindowText {
+    const char *text;
+    std::string subject;
+};
+
 class Exception : public std::runtime_error {
 public:
     explicit Exception(const std::string &message, int systemError = 0)
         : std::runtime_error(message), systemError_(systemError)
     {
     }
+    explicit Exception(const WindowText &message, int systemError = 0);
     std::string Message() const { return what(); }
     // The system's error number behind the failure (errno), 0 when none is known.
     int SystemError() const { return systemError_; }
+    // The window's text the message is made of, nullptr for any other message.
+    const char *FixedText() const { return fixedText_; }
+    // What the fixed text's "%s" stands for (a path), empty when nothing.
+    const std::string &Subject() const { return subject_; }
 
 private:
     int systemError_;
+    const char *fixedText_ = nullptr;
+    std::string subject_;
 };
 
 class EStreamError : public Exception {

@@ -14,7 +14,7 @@ TFileStream::TFileStream(const std::string &path)
     try {
         source_ = disc::openDataFile(path);
     } catch (const disc::OpenError &e) {
-        throw EFOpenError(formatMessage(msg::FOpenError, path), e.reason().systemError);
+        throw EFOpenError(WindowText{msg::FOpenError, path}, e.reason().systemError);
     }
 }
 

@@ -21,12 +21,12 @@ void TBitmap::resize(int width, int height)
     if (width == width_ && height == height_)
         return;
     if (width < 0 || height < 0 || std::int64_t{width} * height > kMaxPixels)
-        throw EOutOfResources(msg::OutOfResources);
+        throw EOutOfResources(WindowText{msg::OutOfResources, {}});
     std::vector<std::uint16_t> fresh;
     try {
         fresh.assign(std::size_t(height) * wordsPerLine(width), 0);
     } catch (const std::bad_alloc &) {
-        throw EOutOfResources(msg::OutOfResources);
+        throw EOutOfResources(WindowText{msg::OutOfResources, {}});
     }
     // Resizing keeps the top-left part that both sizes share; new pixels are 0.
     const int rows = std::min(height, height_);
@@ -40,7 +40,7 @@ void TBitmap::resize(int width, int height)
 
 void TBitmap::throwRowOutOfRange()
 {
-    throw EInvalidGraphicOperation(msg::ScanLineRange);
+    throw EInvalidGraphicOperation(WindowText{msg::ScanLineRange, {}});
 }
 
 void TCanvas::FillRect(const TRect &rect)

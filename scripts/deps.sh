@@ -11,6 +11,9 @@ quillamet_packages=(
   # The window on a Wayland compositor: weston, headless, and Qt's Wayland platform.
   weston qt6-wayland
   desktop-file-utils shared-mime-info appstream dpkg-dev file
+  # The message catalogues (msgfmt, and xgettext for their test); the sources
+  # of the locales that the tests make, and the C library's own Japanese texts.
+  gettext locales libc-l10n
   xorriso
   # Test only: independent readers of disc images, which the tests of the
   # generator's image layouts cross-check its images against.

@@ -10,12 +10,19 @@ if(TARGET quillamet_viewer)
             viewer/errorbox_test.cpp viewer/save_test.cpp viewer/source_test.cpp
             viewer/commandline_test.cpp viewer/keys_test.cpp viewer/desktop_test.cpp viewer/paint_test.cpp
     LIBS quillamet_viewer quillamet_discgen Qt6::Test)
-  target_compile_definitions(viewer_tests PRIVATE QUILLAMET_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources")
+  target_compile_definitions(viewer_tests PRIVATE QUILLAMET_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources"
+    QUILLAMET_VERSION="${PROJECT_VERSION}")
 
   quillamet_test(drives_tests
     SOURCES viewer/volumes_test.cpp viewer/drivecombobox_test.cpp viewer/resources_test.cpp
     LIBS quillamet_viewer Qt6::Test)
   target_compile_definitions(drives_tests PRIVATE QUILLAMET_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources")
+
+  # Quillamet run as a program, with no display for --help and --version.
+  quillamet_test(viewer_program_tests SOURCES viewer/program_test.cpp)
+  target_compile_definitions(viewer_program_tests PRIVATE QUILLAMET_VIEWER_PROGRAM="$<TARGET_FILE:Quillamet>"
+    QUILLAMET_VERSION="${PROJECT_VERSION}")
+  add_dependencies(viewer_program_tests Quillamet)
 endif()
 
 # The desktop entry as desktop environments read it, with the MIME types it opens.

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The viewer's command line. Its texts are Japanese, as the window's and the
-// exporter's are.
+// The viewer's command line.
 #include "viewer/commandline.h"
 
 #include "viewer/discsource.h"
+
+#include "disc/reason.h"
+#include "text/texts.h"
+#include "text/translate.h"
 
 #include <QFileInfo>
 
@@ -13,25 +16,31 @@ namespace {
 
 const QString Program = QStringLiteral("Quillamet");
 
-QString helpText()
+constexpr const char *Help = N_("Usage: Quillamet [SOURCE]\n"
+                                "\n"
+                                "View the pictures of a game disc. SOURCE is a disc image, a folder that holds\n"
+                                "the disc's file 2, or the file 2 itself; it becomes an entry of its own in\n"
+                                "the drive list and is chosen. Images read: .iso, .cue with its track files,\n"
+                                "cdrdao .toc, CloneCD .ccd, Alcohol .mds, Nero .nrg, raw tracks (.bin, .img,\n"
+                                ".mdf). Compressed images are not read. Without SOURCE, the window starts on\n"
+                                "the volume of the current directory.\n"
+                                "\n"
+                                "Options:\n"
+                                "  -h, --help          display this help and exit\n"
+                                "      --version       output version information and exit\n");
+constexpr const char *OneSource = N_("give one SOURCE at most");
+constexpr const char *EmptySource = N_("SOURCE cannot be an empty path");
+
+QString text(const std::string &utf8)
 {
-    return QStringLiteral("使い方: Quillamet [SOURCE]\n"
-                          "\n"
-                          "ゲームディスクの画像を見ます。SOURCE にはディスクイメージか、ディスクのファイル 2 を持つ\n"
-                          "フォルダか、ファイル 2 そのものを指定します。ドライブの一覧にその項目ができて選ばれます。\n"
-                          "読むイメージ: .iso、トラックファイルと組の .cue、cdrdao の .toc、CloneCD の .ccd、\n"
-                          "Alcohol の .mds、Nero の .nrg、生のトラック (.bin、.img、.mdf)。圧縮イメージは読みません。\n"
-                          "SOURCE がなければ、カレントディレクトリのあるボリュームを選んで始めます。\n"
-                          "\n"
-                          "オプション:\n"
-                          "  -h, --help          この説明を表示します\n");
+    return QString::fromStdString(utf8);
 }
 
 CommandLine usageError(const QString &why)
 {
     CommandLine command;
-    command.err = Program + QStringLiteral(": ") + why + QStringLiteral(".\n詳しくは ") + Program
-                  + QStringLiteral(" --help を見てください\n");
+    command.err = Program + QStringLiteral(": ") + why + QStringLiteral(".\n")
+                  + text(say(txt::TryHelp, {Program.toStdString()})) + QLatin1Char('\n');
     command.exitCode = 2;
     return command;
 }
@@ -40,39 +49,51 @@ CommandLine usageError(const QString &why)
 QString sourceProblem(const QString &path)
 {
     if (!QFileInfo::exists(path))
-        return path + QStringLiteral(" はありません");
+        return text(disc::describe({disc::Reason::NotFound, {path.toStdString()}}));
     return discSource(path).problem;
 }
 
 }  // namespace
 
+std::optional<CommandLine> informationAsked(const QStringList &arguments)
+{
+    for (const QString &arg : arguments.mid(1)) {
+        if (arg == QLatin1String("--"))
+            break;
+        CommandLine command;
+        if (arg == QLatin1String("-h") || arg == QLatin1String("--help"))
+            command.out = text(tr(Help));
+        else if (arg == QLatin1String("--version"))
+            command.out = text(versionNotice(Program.toStdString()));
+        else
+            continue;
+        command.exitCode = 0;
+        return command;
+    }
+    return std::nullopt;
+}
+
 CommandLine parseCommandLine(const QStringList &arguments)
 {
+    if (auto information = informationAsked(arguments))
+        return *information;
     QStringList operands;
     bool optionsEnded = false;
-    bool help = false;
     for (const QString &arg : arguments.mid(1)) {
         if (optionsEnded || arg == QLatin1String("-") || !arg.startsWith(QLatin1Char('-')))
             operands.append(arg);
         else if (arg == QLatin1String("--"))
             optionsEnded = true;
-        else if (arg == QLatin1String("-h") || arg == QLatin1String("--help"))
-            help = true;
         else
-            return usageError(QStringLiteral("オプション '") + arg + QStringLiteral("' はありません"));
+            return usageError(text(say(txt::UnknownOption, {arg.toStdString()})));
     }
     CommandLine command;
-    if (help) {
-        command.out = helpText();
-        command.exitCode = 0;
-        return command;
-    }
     if (operands.size() > 1)
-        return usageError(QStringLiteral("SOURCE は一つだけ指定してください"));
+        return usageError(text(tr(OneSource)));
     if (operands.isEmpty())
         return command;
     if (operands.front().isEmpty())
-        return usageError(QStringLiteral("SOURCE に空のパスは使えません"));
+        return usageError(text(tr(EmptySource)));
 
     // A SOURCE that cannot be read is still listed and chosen, and its probe
     // finds nothing, as on a drive without a disc; stderr says why.

@@ -34,7 +34,7 @@ DiscSource discSource(const QString &path)
         // A disc without the data file is still known by its volume id.
         if (e.reason().kind == disc::Reason::No2InRoot && e.reason().args.size() > 1)
             id = lowerAscii(QString::fromStdString(e.reason().args[1]));
-        source.problem = QString::fromStdString(disc::describeSource(e.reason(), disc::Language::Japanese));
+        source.problem = QString::fromStdString(disc::describeSource(e.reason()));
     }
     source.text = info.fileName() + QLatin1String(" [") + id + QLatin1Char(']');
     return source;

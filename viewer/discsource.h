@@ -13,7 +13,7 @@ struct DiscSource {
     QString path;           // absolute and clean
     QString text;           // the drive list's text for it
     bool readable = false;  // a folder, or an image whose file "2" can be read
-    QString problem;        // why it cannot be read, in Japanese; empty when readable
+    QString problem;        // why it cannot be read, in the language of the messages; empty when readable
 };
 
 // The source at path (relative paths are taken from the current directory).

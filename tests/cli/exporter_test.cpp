@@ -3,6 +3,7 @@
 // of the disc, the options, PNG output, the progress line, and its errors.
 #include "tests/support/bmp.h"
 #include "tests/support/files.h"
+#include "tests/support/locales.h"
 #include "tests/support/pictures.h"
 #include "tests/support/png.h"
 #include "tests/support/tempdir.h"
@@ -14,6 +15,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -64,17 +67,19 @@ protected:
     {
         disc_ = std::make_unique<TempDir>();
         discgen::writeDisc(dataFile());
+        Locales::get();  // made before any run is timed
     }
     static void TearDownTestSuite() { disc_.reset(); }
     static std::string dataFile() { return *disc_ / "2"; }
 
     // Runs the program with stdout and stderr into files (not a terminal), in
-    // the locale given as environment settings. Standard output or error may
-    // go elsewhere instead (a shell redirection).
-    Outcome run(const std::vector<std::string> &args, const std::string &locale = "LC_ALL=ja_JP.UTF-8",
-                const std::string &stdoutTo = "", const std::string &stderrTo = "") const
+    // the locale given as environment settings (the C locale without). Standard
+    // output or error may go elsewhere instead (a shell redirection).
+    Outcome run(const std::vector<std::string> &args, const std::string &locale = "", const std::string &stdoutTo = "",
+                const std::string &stderrTo = "") const
     {
-        std::string command = "env -u LC_ALL -u LC_MESSAGES -u LANG " + locale + " " + quoted(QUILLAMET_EXPORT_PROGRAM);
+        std::string command = "env -u LC_ALL -u LC_MESSAGES -u LANG -u LANGUAGE " + Locales::get().environment() + " "
+                              + locale + " " + quoted(QUILLAMET_EXPORT_PROGRAM);
         for (const auto &a : args)
             command += " " + quoted(a);
         command += stdoutTo.empty() ? " >" + quoted(work_ / "out.txt") : " " + stdoutTo;
@@ -223,11 +228,13 @@ TEST_F(Exporter, HelpNamesEveryKindOfDiscImage)
     }
 }
 
-// The language of help and messages: the first of LC_ALL, LC_MESSAGES and
-// LANG that is set and not empty; Japanese for "ja...", English otherwise.
+// The language of help and messages is the locale's: the first of LC_ALL,
+// LC_MESSAGES and LANG that is set and not empty, when it is installed;
+// English in the C locale and wherever the catalogue has no language.
 struct LocaleCase {
     const char *name;
     const char *environment;
+    bool japanese;  // the case needs ja_JP.UTF-8
     const char *help, *error;
 };
 void PrintTo(const LocaleCase &c, std::ostream *os)
@@ -239,6 +246,8 @@ class ExporterLocale : public Exporter, public testing::WithParamInterface<Local
 
 TEST_P(ExporterLocale, SpeaksTheLanguageOfTheLocale)
 {
+    if (GetParam().japanese && !Locales::get().hasJapanese())
+        GTEST_SKIP() << Locales::get().whyNoJapanese();
     const Outcome help = run({"-h"}, GetParam().environment);
     EXPECT_EQ(help.out.rfind(GetParam().help, 0), 0u) << help.out;
     const Outcome wrong = run({"--jpeg"}, GetParam().environment);
@@ -247,22 +256,89 @@ TEST_P(ExporterLocale, SpeaksTheLanguageOfTheLocale)
 }
 
 INSTANTIATE_TEST_SUITE_P(Environment, ExporterLocale,
-                         testing::Values(LocaleCase{"Unset", "", "Usage: quillamet-export [OPTION]... SOURCE OUTDIR\n",
-                                                    "quillamet-export: unrecognised option '--jpeg'.\n"
-                                                    "Try 'quillamet-export --help' for more information.\n"},
-                                         LocaleCase{"LangJapanese", "LANG=ja_JP.UTF-8",
-                                                    "使い方: quillamet-export [オプション]... SOURCE OUTDIR\n",
-                                                    "quillamet-export: オプション '--jpeg' はありません.\n"
-                                                    "詳しくは quillamet-export --help を見てください\n"},
-                                         LocaleCase{"LcAllOverLang", "LC_ALL=C.UTF-8 LANG=ja_JP.UTF-8",
+                         testing::Values(LocaleCase{"Unset", "", false,
                                                     "Usage: quillamet-export [OPTION]... SOURCE OUTDIR\n",
                                                     "quillamet-export: unrecognised option '--jpeg'.\n"
                                                     "Try 'quillamet-export --help' for more information.\n"},
-                                         LocaleCase{"LcMessagesOverLang", "LC_MESSAGES=ja_JP LANG=en_US.UTF-8",
+                                         LocaleCase{"LangJapanese", "LANG=ja_JP.UTF-8", true,
+                                                    "使い方: quillamet-export [オプション]... SOURCE OUTDIR\n",
+                                                    "quillamet-export: オプション '--jpeg' はありません.\n"
+                                                    "詳しくは quillamet-export --help を見てください\n"},
+                                         LocaleCase{"LcAllOverLang", "LC_ALL=C.UTF-8 LANG=ja_JP.UTF-8", true,
+                                                    "Usage: quillamet-export [OPTION]... SOURCE OUTDIR\n",
+                                                    "quillamet-export: unrecognised option '--jpeg'.\n"
+                                                    "Try 'quillamet-export --help' for more information.\n"},
+                                         LocaleCase{"LcMessagesOverLang", "LC_MESSAGES=ja_JP.UTF-8 LANG=C.UTF-8", true,
                                                     "使い方: quillamet-export [オプション]... SOURCE OUTDIR\n",
                                                     "quillamet-export: オプション '--jpeg' はありません.\n"
                                                     "詳しくは quillamet-export --help を見てください\n"}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A cue sheet whose second line the sheet parser refuses.
+constexpr char kBadCue[] = "FILE \"x.bin\" BINARY\n  TRACK 01 MODE3/2352\n";
+
+// In the C locale every message is English, the system's reasons too: no
+// byte of them is outside ASCII.
+TEST_F(Exporter, InTheCLocaleEveryMessageIsEnglish)
+{
+    writeBytes(work_ / "notes.iso", "no disc image");
+    writeBytes(work_ / "short", std::string(1000, '\x7f'));
+    writeBytes(work_ / "bad.cue", kBadCue);
+    const std::vector<std::string> commandLines[] = {
+        {work_ / "nothere", out()},      {work_ / "notes.iso", out()},
+        {work_ / "bad.cue", out()},      {"--jpeg"},
+        {"-n", "99", dataFile(), out()}, {"-g", "character", "-n", "1", work_ / "short", out("s")}};
+    for (const auto &args : commandLines) {
+        const Outcome r = run(args, "LANG=C");
+        EXPECT_NE(r.err, "") << args.front();
+        EXPECT_TRUE(std::all_of(r.err.begin(), r.err.end(), [](char c) { return (unsigned char)c < 0x80; })) << r.err;
+    }
+    const Outcome missing = run({work_ / "nothere", out()}, "LANG=C");
+    EXPECT_EQ(missing.err,
+              "quillamet-export: cannot open the file " + work_ / "nothere" + ": No such file or directory.\n");
+    const Outcome full = run({"--version"}, "LANG=C", ">/dev/full");
+    EXPECT_EQ(full.err, "quillamet-export: cannot write to standard output: No space left on device.\n");
+}
+
+// In ja_JP.UTF-8 the messages are the catalogue's Japanese, with each
+// argument where the translation puts it, and the system's reasons are the C
+// library's Japanese. The window's messages read as the window words them.
+TEST_F(Exporter, InJapaneseMessagesAndReasonsAreJapanese)
+{
+    const Locales &locales = Locales::get();
+    if (!locales.hasJapanese())
+        GTEST_SKIP() << locales.whyNoJapanese();
+    const std::string ja = "LC_ALL=ja_JP.UTF-8";
+    const Outcome missing = run({work_ / "nothere", out()}, ja);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "quillamet-export: " + formatMessage(msg::FOpenError, work_ / "nothere") + ": "
+                               + locales.japaneseReason(ENOENT) + ".\n");
+
+    fs::create_directories(out("battle-05.bmp"));
+    const Outcome unsaved = run({"-g", "battle", dataFile(), out()}, ja);
+    EXPECT_EQ(unsaved.status, 1);
+    EXPECT_NE(unsaved.err.find("quillamet-export: " + formatMessage(msg::FCreateError, out("battle-05.bmp")) + ": "
+                               + locales.japaneseReason(EISDIR) + ".\n"),
+              std::string::npos)
+        << unsaved.err;
+    EXPECT_NE(unsaved.err.find("quillamet-export: 85 枚のうち 1 枚を書き出せませんでした.\n"), std::string::npos)
+        << unsaved.err;
+
+    writeBytes(work_ / "bad.cue", kBadCue);
+    const Outcome sheet = run({work_ / "bad.cue", out()}, ja);
+    EXPECT_EQ(sheet.status, 1);
+    EXPECT_NE(sheet.err.find(": bad.cue を読めません: 2 行目: トラックのモード MODE3/2352 は読めません"),
+              std::string::npos)
+        << sheet.err;
+
+    const Outcome full = run({"--help"}, ja, ">/dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "quillamet-export: 標準出力に書き込めません: " + locales.japaneseReason(ENOSPC) + ".\n");
+
+    const Outcome version = run({"--version"}, ja);
+    EXPECT_EQ(version.out.rfind("quillamet-export (Quillamet) " QUILLAMET_VERSION "\nCopyright (C) 2026", 0), 0u);
+    EXPECT_NE(version.out.find("ライセンス GPLv3+"), std::string::npos) << version.out;
+}
 
 TEST_F(Exporter, VersionNamesTheProgramAndItsLicence)
 {
@@ -314,10 +390,10 @@ TEST_P(ExporterUsage, RefusesWithStatusTwo)
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, ExporterUsage,
-    testing::Values(UsageCase{"NoOperands", {}, "SOURCE と OUTDIR"},
-                    UsageCase{"OneOperand", {"DATA"}, "SOURCE と OUTDIR"},
-                    UsageCase{"ThreeOperands", {"DATA", "OUT", "more"}, "SOURCE と OUTDIR"},
-                    UsageCase{"EmptyOutDir", {"DATA", ""}, "空のパス"},
+    testing::Values(UsageCase{"NoOperands", {}, "SOURCE and OUTDIR"},
+                    UsageCase{"OneOperand", {"DATA"}, "SOURCE and OUTDIR"},
+                    UsageCase{"ThreeOperands", {"DATA", "OUT", "more"}, "SOURCE and OUTDIR"},
+                    UsageCase{"EmptyOutDir", {"DATA", ""}, "empty paths"},
                     UsageCase{"UnknownOption", {"--jpeg", "DATA", "OUT"}, "'--jpeg'"},
                     UsageCase{"UnknownGenre", {"-g", "faces", "DATA", "OUT"}, "'faces'"},
                     UsageCase{"GenreWithoutValue", {"DATA", "OUT", "--genre"}, "--genre"},
@@ -328,8 +404,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"NumberPastEveryGenre", {"-n", "86", "DATA", "OUT"}, "86"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// A data file that cannot be opened gives the viewer's message with the
-// system's reason, once, and nothing is written; the output folder is not even
+// A data file that cannot be opened gives the viewer's message, in the
+// language of the messages, with the system's reason, once, and nothing is written; the output folder is not even
 // made. For a folder, the data file is the "2" in it.
 TEST_F(Exporter, DataFileThatCannotBeOpenedIsOneError)
 {
@@ -343,7 +419,7 @@ TEST_F(Exporter, DataFileThatCannotBeOpenedIsOneError)
     for (const auto &[source, data, reason] : cases) {
         const Outcome r = run({source, out("new")});
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "quillamet-export: " + formatMessage(msg::FOpenError, data) + ": " + reason + ".\n");
+        EXPECT_EQ(r.err, "quillamet-export: cannot open the file " + data + ": " + reason + ".\n");
         EXPECT_FALSE(fs::exists(out("new")));
     }
 }
@@ -354,7 +430,7 @@ TEST_F(Exporter, ShortDataFileIsWrittenWithAWarning)
     writeBytes(work_ / "short/2", std::string(1000, '\x7f'));
     const Outcome r = run({"-g", "character", "-n", "1", work_ / "short/2", out()});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.err.find("警告"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("warning: the data file"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("1000"), std::string::npos) << r.err;
     EXPECT_EQ(written(), std::vector<std::string>{"character-01.bmp"});
 }
@@ -364,7 +440,7 @@ TEST_F(Exporter, OutputFolderThatCannotBeMadeIsAnError)
     writeBytes(out("plain"), "a file");
     const Outcome r = run({"-n", "1", dataFile(), out("plain")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(out("plain") + " を作成できません"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot make the folder " + out("plain")), std::string::npos) << r.err;
     EXPECT_EQ(readText(out("plain")), "a file");
 }
 
@@ -375,10 +451,9 @@ TEST_F(Exporter, PictureThatCannotBeSavedIsReportedAndTheRestWritten)
     fs::create_directories(out("battle-05.bmp"));
     const Outcome r = run({"-g", "battle", dataFile(), out()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(formatMessage(msg::FCreateError, out("battle-05.bmp")) + ": Is a directory.\n"),
-              std::string::npos)
+    EXPECT_NE(r.err.find("cannot create the file " + out("battle-05.bmp") + ": Is a directory.\n"), std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find("85 枚のうち 1 枚"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("1 of 85 pictures could not be written"), std::string::npos) << r.err;
     EXPECT_EQ(written().size(), 85u);
     EXPECT_TRUE(fs::is_regular_file(out("battle-85.bmp")));
 }
@@ -409,7 +484,7 @@ TEST_P(ExporterDataFileGuard, NeverReplacesTheDataFile)
     } else {
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find(out("bromide-02.bmp")), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("データファイル"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("is the data file"), std::string::npos) << r.err;
     }
 }
 
@@ -439,7 +514,7 @@ TEST_P(ExporterStreams, AFailedWriteIsStatusOne)
     std::vector<std::string> args;
     for (const std::string &a : c.args)
         args.push_back(a == "DATA" ? dataFile() : a == "SHORT" ? work_ / "short" : a == "OUT" ? out() : a);
-    const Outcome r = run(args, "LC_ALL=ja_JP.UTF-8", c.stdoutTo, c.stderrTo);
+    const Outcome r = run(args, "", c.stdoutTo, c.stderrTo);
     EXPECT_EQ(r.status, c.status) << r.err;
     if (*c.stderrTo == '\0') {
         EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
@@ -449,17 +524,22 @@ TEST_P(ExporterStreams, AFailedWriteIsStatusOne)
 INSTANTIATE_TEST_SUITE_P(
     Streams, ExporterStreams,
     testing::Values(
-        StreamCase{
-            "HelpToAFullDisk", {"--help"}, ">/dev/full", "", 1, "標準出力に書き込めません: No space left on device."},
+        StreamCase{"HelpToAFullDisk",
+                   {"--help"},
+                   ">/dev/full",
+                   "",
+                   1,
+                   "cannot write to standard output: No space left on device."},
         StreamCase{"ReportToAFullDisk",
                    {"-g", "character", "-n", "1", "DATA", "OUT"},
                    ">/dev/full",
                    "",
                    1,
-                   "標準出力に書き込めません: No space left on device."},
+                   "cannot write to standard output: No space left on device."},
         StreamCase{"WarningToAFullDisk", {"-g", "character", "-n", "1", "SHORT", "OUT"}, "", "2>/dev/full", 1, ""},
         StreamCase{"NothingToAFullDisk", {"-g", "character", "-n", "1", "DATA", "OUT"}, "", "2>/dev/full", 0, ""},
-        StreamCase{"HelpToAClosedStream", {"--help"}, ">&-", "", 1, "標準出力に書き込めません: Bad file descriptor."},
+        StreamCase{
+            "HelpToAClosedStream", {"--help"}, ">&-", "", 1, "cannot write to standard output: Bad file descriptor."},
         StreamCase{"HelpIntoAFile", {"--help"}, "", "", 0, ""}),
     [](const auto &info) { return std::string(info.param.name); });
 

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The exporter's command line read in the process: GNU conventions (attached
 // values, abbreviations, "--", options among operands), genre and number
-// lists, the exact messages of each refusal in both languages, and the choice
-// of language by the locale.
+// lists, the exact messages of each refusal (the C locale's English texts;
+// the program runs in Japanese in exporter_test.cpp), the filling in of
+// arguments, and the exporter's words for the window's messages.
 #include "cli/exportoptions.h"
+#include "cli/exportrun.h"
 #include "cli/texts.h"
+#include "picture/messages.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <ostream>
 
 namespace {
@@ -118,8 +122,7 @@ TEST(CommandLineInfo, HelpAndVersionNeedNoOperands)
 struct Refused {
     const char *name;
     std::vector<std::string> args;
-    Language language;
-    const char *message;
+    const char *message;  // in English, the texts of the C locale
 };
 void PrintTo(const Refused &c, std::ostream *os)
 {
@@ -131,111 +134,86 @@ class BadCommandLine : public testing::TestWithParam<Refused> {};
 TEST_P(BadCommandLine, IsRefusedWithItsMessage)
 {
     try {
-        parseOptions(GetParam().args, GetParam().language);
+        parseOptions(GetParam().args);
         ADD_FAILURE() << "accepted";
     } catch (const UsageError &e) {
         EXPECT_STREQ(e.what(), GetParam().message);
     }
 }
 
-constexpr Language En = Language::English, Ja = Language::Japanese;
-
 INSTANTIATE_TEST_SUITE_P(
     Gnu, BadCommandLine,
     testing::Values(
-        Refused{"UnknownLongOption", {"--jpeg", "D", "O"}, En, "unrecognised option '--jpeg'"},
-        Refused{"UnknownLongOptionWithValue", {"--size=3", "D", "O"}, En, "unrecognised option '--size'"},
-        Refused{"UnknownShortOption", {"-x", "D", "O"}, En, "unrecognised option '-x'"},
-        Refused{"UnknownShortOptionInACluster", {"--png", "-qx", "D", "O"}, En, "unrecognised option '-x'"},
-        Refused{"ValueForAnOptionThatTakesNone", {"--png=1", "D", "O"}, En, "option '--png' takes no value"},
-        Refused{"ShortOptionWithoutValue", {"D", "O", "-g"}, En, "option '-g' requires a value"},
-        Refused{"ShortOptionInAClusterWithoutValue", {"D", "O", "-qn"}, En, "option '-n' requires a value"},
-        Refused{"AbbreviatedOptionWithoutValue", {"D", "O", "--num"}, En, "option '--num' requires a value"},
-        Refused{"UnknownGenre", {"-g", "faces", "D", "O"}, En, "no genre 'faces' (bromide, battle or character)"},
-        Refused{"EmptyGenreInAList", {"-g", "bromide,", "D", "O"}, En, "no genre '' (bromide, battle or character)"},
-        Refused{"NumberZero", {"-n", "0", "D", "O"}, En, "picture number '0' is out of range: 1 to 85"},
+        Refused{"UnknownLongOption", {"--jpeg", "D", "O"}, "unrecognised option '--jpeg'"},
+        Refused{"UnknownLongOptionWithValue", {"--size=3", "D", "O"}, "unrecognised option '--size'"},
+        Refused{"UnknownShortOption", {"-x", "D", "O"}, "unrecognised option '-x'"},
+        Refused{"UnknownShortOptionInACluster", {"--png", "-qx", "D", "O"}, "unrecognised option '-x'"},
+        Refused{"ValueForAnOptionThatTakesNone", {"--png=1", "D", "O"}, "option '--png' takes no value"},
+        Refused{"ShortOptionWithoutValue", {"D", "O", "-g"}, "option '-g' requires a value"},
+        Refused{"ShortOptionInAClusterWithoutValue", {"D", "O", "-qn"}, "option '-n' requires a value"},
+        Refused{"AbbreviatedOptionWithoutValue", {"D", "O", "--num"}, "option '--num' requires a value"},
+        Refused{"UnknownGenre", {"-g", "faces", "D", "O"}, "no genre 'faces' (bromide, battle or character)"},
+        Refused{"EmptyGenreInAList", {"-g", "bromide,", "D", "O"}, "no genre '' (bromide, battle or character)"},
+        Refused{"NumberZero", {"-n", "0", "D", "O"}, "picture number '0' is out of range: 1 to 85"},
         Refused{"NumberPastTheGenre",
                 {"-g", "bromide", "-n", "16", "D", "O"},
-                En,
                 "picture number '16' is out of range: 1 to 15"},
         Refused{"RangePastEveryChosenGenre",
                 {"-g", "bromide,character", "-n", "1,2-16", "D", "O"},
-                En,
                 "picture number '2-16' is out of range: 1 to 15"},
-        Refused{"NumberPastEveryGenre", {"-n", "086", "D", "O"}, En, "picture number '086' is out of range: 1 to 85"},
+        Refused{"NumberPastEveryGenre", {"-n", "086", "D", "O"}, "picture number '086' is out of range: 1 to 85"},
         Refused{"NumberTooLongForAnyInteger",
                 {"-n", "99999999999999999999", "D", "O"},
-                En,
                 "picture number '99999999999999999999' is out of range: 1 to 85"},
         Refused{"NegativeNumber",
                 {"-n", "-3", "D", "O"},
-                En,
                 "'-3' is neither a picture number nor a range of them (such as 1-5,9)"},
         Refused{"ReversedRange",
                 {"-n", "4-3", "D", "O"},
-                En,
                 "'4-3' is neither a picture number nor a range of them (such as 1-5,9)"},
         Refused{"EmptyItem",
                 {"-n", "1,,2", "D", "O"},
-                En,
                 "'' is neither a picture number nor a range of them (such as 1-5,9)"},
         Refused{"OpenRange",
                 {"-n", "3-", "D", "O"},
-                En,
                 "'3-' is neither a picture number nor a range of them (such as 1-5,9)"},
         Refused{"NotDigits",
                 {"-n", " 3", "D", "O"},
-                En,
                 "' 3' is neither a picture number nor a range of them (such as 1-5,9)"},
-        Refused{"NoOperands", {}, En, "give two operands, SOURCE and OUTDIR"},
-        Refused{"ThreeOperands", {"D", "O", "more"}, En, "give two operands, SOURCE and OUTDIR"},
-        Refused{"OperandsAfterDoubleDashCount", {"D", "--", "O", "--png"}, En, "give two operands, SOURCE and OUTDIR"},
-        Refused{"EmptyOperand", {"D", ""}, En, "SOURCE and OUTDIR cannot be empty paths"},
-        Refused{"UnknownOptionInJapanese", {"--jpeg", "D", "O"}, Ja, "オプション '--jpeg' はありません"},
-        Refused{"MissingValueInJapanese", {"D", "O", "--genre"}, Ja, "オプション --genre には値が要ります"},
-        Refused{"OutOfRangeInJapanese",
-                {"-gcharacter", "-n12", "D", "O"},
-                Ja,
-                "画像番号 '12' は範囲外です (1 から 11 まで)"},
-        Refused{"OperandsInJapanese", {"D"}, Ja, "SOURCE と OUTDIR の二つを指定してください"}),
+        Refused{"NoOperands", {}, "give two operands, SOURCE and OUTDIR"},
+        Refused{"ThreeOperands", {"D", "O", "more"}, "give two operands, SOURCE and OUTDIR"},
+        Refused{"OperandsAfterDoubleDashCount", {"D", "--", "O", "--png"}, "give two operands, SOURCE and OUTDIR"},
+        Refused{"EmptyOperand", {"D", ""}, "SOURCE and OUTDIR cannot be empty paths"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-struct Locale {
-    const char *name;
-    const char *lcAll, *lcMessages, *lang;
-    Language language;
-};
-void PrintTo(const Locale &c, std::ostream *os)
+// The arguments go where the pattern puts them, so that a translation can
+// put them in another order; a % before anything but an argument stays.
+TEST(Texts, ArgumentsGoWhereThePatternPutsThem)
 {
-    *os << c.name;
+    EXPECT_EQ(fillIn("%2 のうち %1 (100%)", {"3", "%1"}), "%1 のうち 3 (100%)");
+    EXPECT_EQ(fillIn("%1 of %2", {"3"}), "3 of %2");
+    EXPECT_EQ(say("%1 of %2 (100%)", {"3", "85"}), "3 of 85 (100%)");
 }
 
-class MessageLanguage : public testing::TestWithParam<Locale> {};
-
-TEST_P(MessageLanguage, FollowsTheFirstLocaleVariableSet)
+// The window's fixed messages in the exporter's words, here the C locale's
+// English, with what they name; any other message as it stands.
+TEST(Texts, TheWindowsMessagesInTheExportersWords)
 {
-    const Locale &c = GetParam();
-    EXPECT_EQ(languageOf(c.lcAll, c.lcMessages, c.lang), c.language);
-}
-
-INSTANTIATE_TEST_SUITE_P(Environment, MessageLanguage,
-                         testing::Values(Locale{"NoneSet", nullptr, nullptr, nullptr, En},
-                                         Locale{"LangJapanese", nullptr, nullptr, "ja_JP.UTF-8", Ja},
-                                         Locale{"LangJapaneseWithoutCountry", nullptr, nullptr, "ja", Ja},
-                                         Locale{"LangEnglish", nullptr, nullptr, "en_GB.UTF-8", En},
-                                         Locale{"LcAllOverridesLang", "C", nullptr, "ja_JP.UTF-8", En},
-                                         Locale{"LcAllJapanese", "ja_JP.eucJP", "C", "C", Ja},
-                                         Locale{"LcMessagesOverridesLang", nullptr, "ja_JP.UTF-8", "en_US.UTF-8", Ja},
-                                         Locale{"EmptyCountsAsUnset", "", "", "ja_JP.UTF-8", Ja},
-                                         Locale{"JavaneseIsNotJapanese", nullptr, nullptr, "jv_ID", En}),
-                         [](const auto &info) { return std::string(info.param.name); });
-
-TEST(Texts, ArgumentsGoWhereEachLanguagePutsThem)
-{
-    const Text text{"%1 of %2 (100%)", "%2 のうち %1 (100%)"};
-    EXPECT_EQ(say(En, text, {"3", "%1"}), "3 of %1 (100%)");
-    EXPECT_EQ(say(Ja, text, {"3", "%1"}), "%1 のうち 3 (100%)");
-    EXPECT_EQ(say(En, text, {"3"}), "3 of %2 (100%)");
+    const struct {
+        Exception error;
+        const char *said;
+    } cases[] = {
+        {EFOpenError(WindowText{msg::FOpenError, "/d/2"}, ENOENT), "cannot open the file /d/2"},
+        {EFCreateError(WindowText{msg::FCreateError, "/o/a.bmp"}), "cannot create the file /o/a.bmp"},
+        {EWriteError(WindowText{msg::WriteError, {}}, ENOSPC), "write error"},
+        {EOutOfResources(WindowText{msg::OutOfResources, {}}), "out of system resources"},
+        {EConvertError(WindowText{msg::InvalidInteger, "x1"}), "'x1' is not an integer"},
+        {EInvalidGraphicOperation(WindowText{msg::ScanLineRange, {}}), "scan line index out of range"},
+        {EWriteError(msg::WriteError), msg::WriteError},
+        {Exception("cannot make the folder /o"), "cannot make the folder /o"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(exporterMessage(c.error), c.said) << c.error.what();
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST_F(ExportReads, ARefusedReadFailsThatPictureOnly)
     EXPECT_FALSE(r.complete());
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0],
-              out / "bromide-01.bmp" + ": データファイル " + *disc_ / "2" + " を読めません: Input/output error");
+              out / "bromide-01.bmp" + ": cannot read the data file " + *disc_ / "2" + ": Input/output error");
     EXPECT_EQ(names(snapshot(out.path())), std::vector<std::string>{"bromide-02.bmp"});
     expectPicture("bromide-02.bmp", gnBromide, 2);
     EXPECT_EQ(DataStream, nullptr);
@@ -125,8 +125,8 @@ TEST_F(ExportReads, AReadRefusedInsideADiscImageFailsThePicture)
                        [&](const std::string &) { return std::make_unique<TFileStream>(image->openDataFile()); });
     EXPECT_EQ(r.failed, 2u);
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(errors[1], out / "character-11.bmp" + ": データファイル " + images / "game.cue/2"
-                             + " を読めません: Input/output error");
+    EXPECT_EQ(errors[1], out / "character-11.bmp" + ": cannot read the data file " + images / "game.cue/2"
+                             + ": Input/output error");
     EXPECT_TRUE(names(snapshot(out.path())).empty());
 }
 

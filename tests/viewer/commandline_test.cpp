@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The viewer's command line: help, wrong command lines, and a SOURCE that is
-// taken as given but reported on stderr when it cannot stand for the disc.
+// The viewer's command line: help and version, wrong command lines, and a
+// SOURCE that is taken as given but reported on stderr when it cannot stand
+// for the disc. In the process the texts are the C locale's, English; the
+// program runs in other locales in program_test.cpp.
 #include "viewer/commandline.h"
 
 #include <QDir>
@@ -19,6 +21,7 @@ struct LineCase {
     std::optional<int> exitCode;
     std::optional<QString> source;
     const char *err;  // what standard error begins with, after "Quillamet: "; "" for nothing
+    const char *out;  // what standard output begins with; "" for nothing
 };
 
 void PrintTo(const LineCase &c, std::ostream *os)
@@ -47,26 +50,51 @@ TEST_P(CommandLineTest, IsReadSo)
     const QString err = *GetParam().err ? QStringLiteral("Quillamet: ") + expand(GetParam().err) : QString();
     EXPECT_TRUE(command.err.startsWith(err) && command.err.isEmpty() == err.isEmpty()) << command.err.toStdString();
     if (command.exitCode == 2) {
-        EXPECT_TRUE(command.err.endsWith("詳しくは Quillamet --help を見てください\n")) << command.err.toStdString();
+        EXPECT_TRUE(command.err.endsWith(".\nTry 'Quillamet --help' for more information.\n"))
+            << command.err.toStdString();
     }
-    EXPECT_EQ(command.out.startsWith("使い方: Quillamet [SOURCE]\n"), command.exitCode == 0);
+    EXPECT_TRUE(*GetParam().out ? command.out.startsWith(GetParam().out) : command.out.isEmpty())
+        << command.out.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, CommandLineTest,
     ::testing::Values(
-        LineCase{"None", {}, std::nullopt, std::nullopt, ""}, LineCase{"Folder", {"@"}, std::nullopt, "@", ""},
-        LineCase{"AfterDoubleDash", {"--", "-@"}, std::nullopt, "-@", "-@ はありません."},
-        LineCase{"Missing", {"@/game.cue"}, std::nullopt, "@/game.cue", "@/game.cue はありません.\n"},
+        LineCase{"None", {}, std::nullopt, std::nullopt, "", ""}, LineCase{"Folder", {"@"}, std::nullopt, "@", "", ""},
+        LineCase{"AfterDoubleDash", {"--", "-@"}, std::nullopt, "-@", "-@: no such file.", ""},
+        LineCase{"HelpAfterDoubleDashIsASource", {"--", "--help"}, std::nullopt, "--help", "--help: no such file.", ""},
+        LineCase{"Missing", {"@/game.cue"}, std::nullopt, "@/game.cue", "@/game.cue: no such file.\n", ""},
         LineCase{"NotAnImage",
                  {"@/notes.iso"},
                  std::nullopt,
                  "@/notes.iso",
-                 "@/notes.iso はデータファイル 2 でもディスクイメージ"},
-        LineCase{"Help", {"@", "--help"}, 0, std::nullopt, ""}, LineCase{"ShortHelp", {"-h"}, 0, std::nullopt, ""},
-        LineCase{"UnknownOption", {"--verbose", "@"}, 2, std::nullopt, "オプション '--verbose' はありません."},
-        LineCase{"TwoSources", {"@", "@"}, 2, std::nullopt, "SOURCE は一つだけ指定してください."},
-        LineCase{"EmptySource", {""}, 2, std::nullopt, "SOURCE に空のパスは使えません."}),
+                 "@/notes.iso is neither a data file 2 nor a disc image",
+                 ""},
+        LineCase{"Help", {"@", "--help"}, 0, std::nullopt, "", "Usage: Quillamet [SOURCE]\n"},
+        LineCase{"ShortHelp", {"-h"}, 0, std::nullopt, "", "Usage: Quillamet [SOURCE]\n"},
+        LineCase{"Version", {"--version", "@"}, 0, std::nullopt, "", "Quillamet " QUILLAMET_VERSION "\nCopyright"},
+        LineCase{"HelpBeforeAWrongOption", {"--help", "--verbose"}, 0, std::nullopt, "", "Usage: Quillamet"},
+        LineCase{"UnknownOption", {"--verbose", "@"}, 2, std::nullopt, "unrecognised option '--verbose'.", ""},
+        LineCase{"TwoSources", {"@", "@"}, 2, std::nullopt, "give one SOURCE at most.", ""},
+        LineCase{"EmptySource", {""}, 2, std::nullopt, "SOURCE cannot be an empty path.", ""}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// --help and --version are found before the application object is made,
+// among Qt's own options, which only the application takes out; nothing else
+// is answered then.
+TEST(CommandLineInformation, IsFoundAmongQtsOptions)
+{
+    const QString program = QStringLiteral("Quillamet");
+    const auto help = informationAsked({program, QStringLiteral("-platform"), QStringLiteral("xcb"), "--help"});
+    ASSERT_TRUE(help.has_value());
+    EXPECT_EQ(help->exitCode, 0);
+    EXPECT_TRUE(help->out.startsWith("Usage: Quillamet [SOURCE]\n"));
+    const auto version = informationAsked({program, QStringLiteral("-style=fusion"), "--version"});
+    ASSERT_TRUE(version.has_value());
+    EXPECT_TRUE(version->out.startsWith("Quillamet " QUILLAMET_VERSION "\n"));
+    for (const QStringList &rest : {QStringList{}, QStringList{"game.cue"}, QStringList{"--", "--help"},
+                                    QStringList{"-platform", "offscreen", "--verbose"}})
+        EXPECT_FALSE(informationAsked(QStringList{program} + rest).has_value()) << rest.join(' ').toStdString();
+}
 
 }  // namespace

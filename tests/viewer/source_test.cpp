@@ -168,10 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
     Sources, NoDataSourceTest,
     ::testing::Values(NoDataCase{"EmptyFolder", Root::Empty, ""}, NoDataCase{"FolderNamed2", Root::Folder, ""},
                       NoDataCase{"FifoNamed2", Root::Fifo, ""},
-                      NoDataCase{"MissingImage", Root::Empty, "game.cue", false, " はありません."},
+                      NoDataCase{"MissingImage", Root::Empty, "game.cue", false, ": no such file."},
                       NoDataCase{"NotAnImage", Root::Empty, "notes.iso", true,
-                                 " はデータファイル 2 でもディスクイメージ (.iso、.cue、.ccd、.mds、"
-                                 ".nrg、.toc、生の .bin、.img、.mdf) でもありません."}),
+                                 " is neither a data file 2 nor a disc image (.iso, .cue, .ccd, .mds, .nrg, .toc, or "
+                                 "a raw .bin, .img or .mdf)"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class ImageSourceTest : public SourceTest, public ::testing::WithParamInterface<const char *> {
@@ -210,12 +210,11 @@ TEST_F(SourceTest, AnImageWithoutTheDataFileIsListedAndTheSplashStays)
 {
     const struct {
         QString image, text;
-        QString reason;  // the error box's text, after the image's path
+        QString reason;  // in the error box's text; the tests run in the C locale, whose texts are English
     } cases[] = {
-        {images().empty, QStringLiteral("empty.iso [empty]"), QStringLiteral(" のルートにファイル 2 がありません.")},
-        {images().folder2, QStringLiteral("folder 2.iso [folder]"),
-         QStringLiteral(" のルートにファイル 2 がありません.")},
-        {images().noBin, QStringLiteral("no bin.cue []"), QStringLiteral(" にあるトラックファイル")}};
+        {images().empty, QStringLiteral("empty.iso [empty]"), QStringLiteral("no file 2 in the root of ")},
+        {images().folder2, QStringLiteral("folder 2.iso [folder]"), QStringLiteral("no file 2 in the root of ")},
+        {images().noBin, QStringLiteral("no bin.cue []"), QStringLiteral("' named by ")}};
     for (const auto &c : cases) {
         reports.clear();
         startOn(c.image, addVolume(Root::Disc));
@@ -304,8 +303,8 @@ TEST_F(SourceTest, ADropOfNoFolderOrImageChangesNothingAndSaysWhy)
     // One local file is taken, and when it cannot be read the error box says why.
     const struct {
         QString path, reason;
-    } unreadable[] = {{text, QStringLiteral(" はデータファイル 2 でもディスクイメージ")},
-                      {folder + QStringLiteral("/gone.iso"), QStringLiteral(" はありません.")}};
+    } unreadable[] = {{text, QStringLiteral(" is neither a data file 2 nor a disc image")},
+                      {folder + QStringLiteral("/gone.iso"), QStringLiteral(": no such file.")}};
     for (const auto &u : unreadable) {
         reports.clear();
         EXPECT_EQ(drop({QUrl::fromLocalFile(u.path)}), Qt::CopyAction);

@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The close of the standard streams, as coreutils' close_stdout does it.
-#include "cli/stdstreams.h"
+#include "text/stdstreams.h"
 
-#include "picture/errors.h"
+#include "text/translate.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include <stdio_ext.h>
 #include <unistd.h>
 
-namespace quillamet::cli {
+namespace quillamet {
 
 namespace {
 
@@ -30,17 +32,19 @@ int closeStream(std::FILE *stream)
 
 }  // namespace
 
-void closeStandardStreams()
+int closeStandardStreams(const char *program, int status)
 {
     if (const int error = closeStream(stdout)) {
-        const std::string text = "quillamet-export: 標準出力に書き込めません: " + systemReason(error) + ".\n";
+        char buffer[256];
+        // The GNU strerror_r gives the text in the locale's language, in buffer or a static string.
+        const std::string text = std::string(program) + ": " + tr("cannot write to standard output") + ": "
+                                 + ::strerror_r(error, buffer, sizeof buffer) + ".\n";
         if (::write(STDERR_FILENO, text.data(), text.size()) < 0) {
             // Nothing is left to tell it to.
         }
-        ::_exit(1);
+        return 1;
     }
-    if (closeStream(stderr) != 0)
-        ::_exit(1);
+    return closeStream(stderr) != 0 ? 1 : status;
 }
 
-}  // namespace quillamet::cli
+}  // namespace quillamet

@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The texts that both programs print about their command lines, in English
+// (their translations are in the message catalogue, po/).
+#pragma once
+
+#include "text/translate.h"
+
+namespace quillamet::txt {
+
+inline constexpr const char *UnknownOption = N_("unrecognised option '%1'");
+inline constexpr const char *TryHelp = N_("Try '%1 --help' for more information.");
+
+}  // namespace quillamet::txt
