@@ -31,14 +31,18 @@ case "${1:-}" in
     # The benchmarks are built, not run, so that they keep compiling.
     run_tests build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLAMET_BENCH=ON
     # The fuzz targets, briefly, so that they keep working: the decoders, the
-    # sheet parsers on sheets alone, and disc images opened and read.
+    # sheet parsers on sheets alone, disc images opened and read, CHD files and
+    # archives changed and read.
     cmake -S . -B build-fuzz -G Ninja "$werror" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
       -DQUILLAMET_FUZZ=ON -DQUILLAMET_GUI=OFF >/dev/null
-    cmake --build build-fuzz -j "$jobs" --target fuzz_decoders fuzz_sheets fuzz_image
-    mkdir -p build-fuzz/corpus build-fuzz/corpus-sheets build-fuzz/corpus-image
+    cmake --build build-fuzz -j "$jobs" --target fuzz_decoders fuzz_sheets fuzz_image fuzz_chd fuzz_archive
+    mkdir -p build-fuzz/corpus build-fuzz/corpus-sheets build-fuzz/corpus-image build-fuzz/corpus-chd \
+      build-fuzz/corpus-archive
     build-fuzz/tests/fuzz_decoders -runs=3000 -max_len=4096 -seed=1 build-fuzz/corpus
     build-fuzz/tests/fuzz_sheets -runs=20000 -seed=1 build-fuzz/corpus-sheets
     build-fuzz/tests/fuzz_image -runs=3000 -seed=1 build-fuzz/corpus-image
+    build-fuzz/tests/fuzz_chd -runs=300 -seed=1 build-fuzz/corpus-chd
+    build-fuzz/tests/fuzz_archive -runs=500 -seed=1 build-fuzz/corpus-archive
     # The inputs they once stopped on, each run once.
     build-fuzz/tests/fuzz_sheets tests/fuzz/crashes/sheets-*
     build-fuzz/tests/fuzz_image tests/fuzz/crashes/image-*

@@ -14,6 +14,10 @@
 // Each iteration writes into a folder that does not exist yet; removing it
 // afterwards is not timed.
 //
+// ContactSheet: the whole disc on one contact sheet (--contact-sheet), beside
+// the floor of exporting the same 111 pictures as PNG files (--png) into the
+// same folder; the sheet should take at most twice as long.
+//
 // ExportLoop and ExportLoopInSeries, for information: the export loop in
 // this process, without the program's start, and one picture after the other
 // saved by SaveToFile, as the viewer saves (a batch of one each).
@@ -279,6 +283,47 @@ void copyAndSync(benchmark::State &state, Target &target)
     }
 }
 
+// A contact sheet of the whole disc, and the same pictures as PNG files, in
+// a folder of their own; each iteration writes a file or folder that does
+// not exist yet.
+class SheetTarget {
+public:
+    explicit SheetTarget(const Setup &setup) : setup_(setup), folder_(setup.tempFolder()) {}
+    std::vector<std::string> sheet()
+    {
+        return {QUILLAMET_EXPORT_PROGRAM, "-q", "--contact-sheet", fresh(), setup_.dataFile()};
+    }
+    std::vector<std::string> pngFiles()
+    {
+        return {QUILLAMET_EXPORT_PROGRAM, "-q", "--png", setup_.dataFile(), fresh()};
+    }
+    std::string last() const { return folder_ / ("out-" + std::to_string(next_ - 1)); }
+
+private:
+    std::string fresh() { return folder_ / ("out-" + std::to_string(next_++)); }
+    const Setup &setup_;
+    BenchFolder folder_;
+    int next_ = 0;
+};
+
+void registerSheet(SheetTarget &target)
+{
+    const auto timed = [&target](const char *name, std::vector<std::string> (SheetTarget::*command)()) {
+        benchmark::RegisterBenchmark(name,
+                                     [&target, command](benchmark::State &state) {
+                                         for (auto _ : state) {
+                                             state.SetIterationTime(run((target.*command)()));
+                                             std::filesystem::remove_all(target.last());
+                                         }
+                                     })
+            ->UseManualTime()
+            ->Iterations(10)
+            ->Unit(benchmark::kMillisecond);
+    };
+    timed("ContactSheet", &SheetTarget::sheet);
+    timed("ContactSheet_floor", &SheetTarget::pngFiles);
+}
+
 void ExportLoop(benchmark::State &state, const Setup &setup)
 {
     const BenchFolder out(setup.tempFolder());
@@ -347,6 +392,9 @@ int main(int argc, char **argv)
         pairsOn("Tmpfs", Shm);
     else
         std::fprintf(stderr, "%s is not a tmpfs: no tmpfs pairs\n", Shm);
+    SheetTarget sheet(setup);
+    registerSheet(sheet);
+    ratioTargets["ContactSheet"] = 2.0;
     benchmark::RegisterBenchmark("ExportLoop", [&setup](benchmark::State &s) {
         ExportLoop(s, setup);
     })->Unit(benchmark::kMillisecond);

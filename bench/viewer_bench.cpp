@@ -5,8 +5,10 @@
 // (NextClickToRepaint) and by a mouse press and release on the button
 // (NextClickByMouse), beside two references, each doing the reads a click
 // cannot avoid (open the file, one pread of the record and, for a face, of
-// the face palette, close) and one AVX2 pass from the record's bytes straight
-// to 32-bit screen pixels:
+// the face palette, close) and one pass from the record's bytes straight to
+// 32-bit screen pixels, with the widest instructions the processor has
+// (AVX-512 VBMI, whose byte permutes look 64 indices up at a time in the
+// palette's blue, green and red byte tables; else AVX2 with gathers):
 // - NextClickToRepaint_floor, the fastest code we know for the pixels: that
 //   pass writes them into a window-sized image where the window shows them;
 // - MinimalQtRepaint, the least a Qt Widgets program does to show them: the
@@ -43,8 +45,19 @@
 
 #include <benchmark/benchmark.h>
 
+// GCC 12 takes the deliberately undefined start value inside some AVX-512
+// intrinsics for an uninitialised one.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
+#else
+#include <immintrin.h>
+#endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +72,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char **environ;
 
@@ -337,12 +351,169 @@ __attribute__((target("avx2"))) void recordToScreen(TGenre genre, const FloorRea
     }
 }
 
+#define FLOOR_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+FLOOR_AVX512 inline __m512i widen512(__m512i v)
+{
+    return _mm512_or_si512(_mm512_slli_epi16(v, 3), _mm512_srli_epi16(v, 2));
+}
+
+// Colour words to screen pixels, 32 a step: the words' bytes swapped, and
+// within 16-bit halves blue and green (the pixel's low half) and red and
+// 0xFF (its high half), interleaved in the lanes' order.
+FLOOR_AVX512 void wordsToScreen512(const std::uint8_t *words, std::uint32_t *out, int count)
+{
+    const __m512i swapBytes = _mm512_set4_epi32(0x0E0F0C0D, 0x0A0B0809, 0x06070405, 0x02030001);
+    const __m512i lanes = _mm512_setr_epi64(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m512i five = _mm512_set1_epi16(0x1F), alpha = _mm512_set1_epi16(std::int16_t(0xFF00));
+    int i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const __m512i w =
+            _mm512_permutexvar_epi64(lanes, _mm512_shuffle_epi8(_mm512_loadu_si512(words + 2 * i), swapBytes));
+        const __m512i r = widen512(_mm512_and_si512(w, five));
+        const __m512i g = widen512(_mm512_and_si512(_mm512_srli_epi16(w, 5), five));
+        const __m512i b = widen512(_mm512_and_si512(_mm512_srli_epi16(w, 10), five));
+        const __m512i low = _mm512_or_si512(b, _mm512_slli_epi16(g, 8)), high = _mm512_or_si512(r, alpha);
+        _mm512_storeu_si512(out + i, _mm512_unpacklo_epi16(low, high));
+        _mm512_storeu_si512(out + i + 16, _mm512_unpackhi_epi16(low, high));
+    }
+    for (; i < count; ++i) {
+        const auto w8 = [](unsigned v) { return (v << 3) | (v >> 2); };
+        const unsigned w = unsigned(words[2 * i] << 8 | words[2 * i + 1]);
+        out[i] = 0xFF000000u | w8(w & 31) << 16 | w8(w >> 5 & 31) << 8 | w8(w >> 10 & 31);
+    }
+}
+
+// A palette of screen pixels as three tables of its blue, green and red bytes.
+struct ScreenTables {
+    __m512i blue[4], green[4], red[4];
+};
+
+FLOOR_AVX512 ScreenTables screenTables(const std::uint8_t *words)
+{
+    alignas(64) std::uint32_t palette[PaletteColours];
+    wordsToScreen512(words, palette, PaletteColours);
+    alignas(64) std::uint8_t bytes[3][PaletteColours];
+    for (int i = 0; i < PaletteColours; ++i)
+        for (int c = 0; c < 3; ++c)
+            bytes[c][i] = std::uint8_t(palette[i] >> (8 * c));
+    ScreenTables t;
+    for (int k = 0; k < 4; ++k) {
+        t.blue[k] = _mm512_load_si512(bytes[0] + 64 * k);
+        t.green[k] = _mm512_load_si512(bytes[1] + 64 * k);
+        t.red[k] = _mm512_load_si512(bytes[2] + 64 * k);
+    }
+    return t;
+}
+
+FLOOR_AVX512 inline __m512i lookBytes(const __m512i table[4], __m512i at, __mmask64 top)
+{
+    return _mm512_mask_blend_epi8(top, _mm512_permutex2var_epi8(table[0], at, table[1]),
+                                  _mm512_permutex2var_epi8(table[2], at, table[3]));
+}
+
+// 64 indices to 64 screen pixels in out[0] (the first 16) to out[3]. The
+// indices' 32-bit groups are first transposed four by four, so that the
+// in-lane unpacks give the pixels in order.
+FLOOR_AVX512 inline void look64(const ScreenTables &t, __m512i indices, __m512i out[4])
+{
+    const __m512i transpose = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m512i at = _mm512_permutexvar_epi32(transpose, indices);
+    const __mmask64 top = _mm512_movepi8_mask(at);
+    const __m512i b = lookBytes(t.blue, at, top), g = lookBytes(t.green, at, top), r = lookBytes(t.red, at, top);
+    const __m512i ones = _mm512_set1_epi8(char(0xFF));
+    const __m512i bgLow = _mm512_unpacklo_epi8(b, g), bgHigh = _mm512_unpackhi_epi8(b, g);
+    const __m512i raLow = _mm512_unpacklo_epi8(r, ones), raHigh = _mm512_unpackhi_epi8(r, ones);
+    out[0] = _mm512_unpacklo_epi16(bgLow, raLow);
+    out[1] = _mm512_unpackhi_epi16(bgLow, raLow);
+    out[2] = _mm512_unpacklo_epi16(bgHigh, raHigh);
+    out[3] = _mm512_unpackhi_epi16(bgHigh, raHigh);
+}
+
+// The record of the genre into screen pixels at out, rows outStride pixels
+// apart: a face four rows from three vectors of indices, a battle scene tile
+// by tile, each 64 indices of one tile in one vector.
+FLOOR_AVX512 void recordToScreen512(TGenre genre, const FloorReader &reader, std::uint32_t *out, std::size_t outStride)
+{
+    const std::uint8_t *record = reader.record();
+    if (genre == gnBromide) {
+        for (int y = 0; y < BromideHeight; ++y)
+            wordsToScreen512(record + std::size_t(y) * BromideLineSize, out + std::size_t(y) * outStride, BromideWidth);
+        return;
+    }
+    const ScreenTables t = screenTables(reader.palette());
+    __m512i pixels[4];
+    if (genre == gnCharacter) {
+        for (int y = 0; y < FaceHeight; y += 4)
+            for (int v = 0; v < 3; ++v) {
+                look64(t, _mm512_loadu_si512(record + y * FaceLineSize + 64 * v), pixels);
+                for (int q = 0; q < 4; ++q) {
+                    const int at = 4 * v + q;  // sixteen pixels: row y + at / 3, from column 16 (at % 3)
+                    _mm512_storeu_si512(out + std::size_t(y + at / 3) * outStride + std::size_t(16 * (at % 3)),
+                                        pixels[q]);
+                }
+            }
+        return;
+    }
+    for (int tile = 0; tile < BattleTiles; ++tile) {
+        const int cell = tile / TilesPerCell, inCell = tile % TilesPerCell;
+        const int x = CellSize * (cell % CellsAcross) + TileSize * (inCell % 2);
+        const int y = CellSize * (cell / CellsAcross) + TileSize * (inCell / 2);
+        look64(t, _mm512_loadu_si512(record + TileBytes * tile), pixels);
+        std::uint32_t *at = out + std::size_t(y) * outStride + std::size_t(x);
+        for (int q = 0; q < 4; ++q) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(at + 2 * q * outStride), _mm512_castsi512_si256(pixels[q]));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(at + (2 * q + 1) * outStride),
+                                _mm512_extracti64x4_epi64(pixels[q], 1));
+        }
+    }
+}
+
+using RecordToScreen = void (*)(TGenre, const FloorReader &, std::uint32_t *, std::size_t);
+
+bool hasVbmi()
+{
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+           && __builtin_cpu_supports("avx512vbmi");
+}
+
+// The widest pass the processor runs; null without AVX2.
+RecordToScreen floorPass()
+{
+    if (hasVbmi())
+        return recordToScreen512;
+    return __builtin_cpu_supports("avx2") ? recordToScreen : nullptr;
+}
+
 bool floorCanRun(benchmark::State &state)
 {
-    if (__builtin_cpu_supports("avx2"))
+    if (floorPass())
         return true;
     state.SkipWithError("the floor needs AVX2");
     return false;
+}
+
+// Whether the AVX-512 pass gives the AVX2 pass's pixels on the first picture
+// of each genre, so that no floor is fast by being wrong.
+bool widestPassIsRight(const BenchDisc &disc)
+{
+    if (!hasVbmi() || !__builtin_cpu_supports("avx2"))
+        return true;
+    for (const TGenre genre : {gnBromide, gnBattleScene, gnCharacter}) {
+        FloorReader reader(disc, genre);
+        reader.readNext();
+        const FloorPicture &size = floorPictures[genre];
+        const std::size_t stride = std::size_t(size.width);
+        std::vector<std::uint32_t> avx2(stride * std::size_t(size.height)), avx512(avx2.size());
+        recordToScreen(genre, reader, avx2.data(), stride);
+        recordToScreen512(genre, reader, avx512.data(), stride);
+        for (int y = 0; y < size.height; ++y)
+            if (!std::equal(avx2.begin() + std::ptrdiff_t(std::size_t(y) * stride),
+                            avx2.begin() + std::ptrdiff_t(std::size_t(y) * stride + std::size_t(size.width)),
+                            avx512.begin() + std::ptrdiff_t(std::size_t(y) * stride)))
+                return false;
+    }
+    return true;
 }
 
 // The fused floor: the reads, then one pass into a window-sized image where
@@ -361,9 +532,10 @@ void NextClickToRepaint_floor(benchmark::State &state, const BenchDisc &disc)
     const std::size_t stride = std::size_t(window.bytesPerLine()) / sizeof(std::uint32_t);
     auto *const out =
         reinterpret_cast<std::uint32_t *>(window.bits()) + std::size_t(origin.y()) * stride + std::size_t(origin.x());
+    const RecordToScreen pass = floorPass();
     for (auto _ : state) {
         reader.readNext();
-        recordToScreen(genre, reader, out, stride);
+        pass(genre, reader, out, stride);
         benchmark::DoNotOptimize(window.constBits());
     }
 }
@@ -409,9 +581,10 @@ void MinimalQtRepaint(benchmark::State &state, const BenchDisc &disc)
     window.picture =
         QImage(size.width, size.height, premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     const std::size_t stride = std::size_t(window.picture.bytesPerLine()) / sizeof(std::uint32_t);
+    const RecordToScreen pass = floorPass();
     for (auto _ : state) {
         reader.readNext();
-        recordToScreen(genre, reader, reinterpret_cast<std::uint32_t *>(window.picture.bits()), stride);
+        pass(genre, reader, reinterpret_cast<std::uint32_t *>(window.picture.bits()), stride);
         const int before = window.paints;
         window.update();
         spinUntil([&] { return window.paints != before; });
@@ -562,6 +735,10 @@ int main(int argc, char **argv)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     TApplication application(argc, argv);
     const BenchDisc disc;
+    if (!widestPassIsRight(disc)) {
+        std::fprintf(stderr, "the AVX-512 floor gives other pixels than the AVX2 floor\n");
+        return 1;
+    }
     // The window goes before the application and the disc.
     Viewer viewer(disc), onImage(disc, disc.cue());
     registerBenchmarks(viewer, onImage, disc);

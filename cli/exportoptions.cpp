@@ -29,14 +29,19 @@ constexpr std::array<GenreName, 3> kGenres{{
     {gnCharacter, "character", "キャラクタ"},
 }};
 
-enum LongOnly { kPng = 256, kVersion, kDataFile };
+enum LongOnly { kPng = 256, kVersion, kDataFile, kContactSheet };
 
 constexpr char kShortOptions[] = ":g:n:qh";
 const option kLongOptions[] = {
-    {"genre", required_argument, nullptr, 'g'},  {"number", required_argument, nullptr, 'n'},
-    {"png", no_argument, nullptr, kPng},         {"data-file", required_argument, nullptr, kDataFile},
-    {"quiet", no_argument, nullptr, 'q'},        {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0},
+    {"genre", required_argument, nullptr, 'g'},
+    {"number", required_argument, nullptr, 'n'},
+    {"png", no_argument, nullptr, kPng},
+    {"data-file", required_argument, nullptr, kDataFile},
+    {"contact-sheet", required_argument, nullptr, kContactSheet},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
 };
 
 std::vector<std::string> splitList(const std::string &text)
@@ -173,18 +178,26 @@ Options Parser::parse(const std::vector<std::string> &args)
             options.dataFile = optarg;
             options.asDataFile = true;
             break;
+        case kContactSheet:
+            options.contactSheet = optarg;
+            if (options.contactSheet.empty())
+                fail(txt::MissingValue, {"--contact-sheet"});
+            break;
         default: badOption(c, optopt, argv[optind - 1]);
         }
     }
     if (options.help || options.version)
         return options;
     const std::vector<std::string> operands(argv.begin() + optind, argv.end() - 1);
-    if (operands.size() != (options.asDataFile ? 1 : 2))
-        fail(options.asDataFile ? txt::OperandCountDataFile : txt::OperandCount);
+    // A contact sheet is written to its own file: no OUTDIR.
+    const bool sheet = !options.contactSheet.empty();
+    if (operands.size() != std::size_t(options.asDataFile ? 0 : 1) + (sheet ? 0 : 1))
+        fail(sheet ? txt::OperandCountSheet : options.asDataFile ? txt::OperandCountDataFile : txt::OperandCount);
     if (!options.asDataFile)
         options.dataFile = operands[0];
-    options.outDir = operands.back();
-    if (options.dataFile.empty() || options.outDir.empty())
+    if (!sheet)
+        options.outDir = operands.back();
+    if (options.dataFile.empty() || (!sheet && options.outDir.empty()))
         fail(txt::EmptyOperand);
     options.jobs = selectJobs();
     return options;

@@ -27,9 +27,10 @@ struct Options {
     bool version = false;
     bool quiet = false;
     bool png = false;
-    std::string dataFile;     // SOURCE, or the file that --data-file names
-    bool asDataFile = false;  // --data-file: dataFile is the data file whatever its name
-    std::string outDir;
+    std::string dataFile;          // SOURCE, or the file that --data-file names
+    bool asDataFile = false;       // --data-file: dataFile is the data file whatever its name
+    std::string outDir;            // empty for a contact sheet
+    std::string contactSheet;      // --contact-sheet: the one PNG file to write instead of OUTDIR
     std::vector<PictureJob> jobs;  // in catalogue order, genre by genre, each picture once
 };
 

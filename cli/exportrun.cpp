@@ -5,6 +5,7 @@
 #include "cli/exportsource.h"
 #include "cli/texts.h"
 #include "export/bmpwriter.h"
+#include "export/contactsheet.h"
 #include "export/pngwriter.h"
 #include "export/savebatch.h"
 #include "picture/catalogue.h"
@@ -205,6 +206,77 @@ ExportResult exportPictures(const Options &options, const ExportEvents &events, 
     }
     batch.flush();
     reportSaves(batch.takeFailures());
+    return result;
+}
+
+namespace {
+
+struct Size {
+    int width, height;
+};
+
+Size pictureSize(TGenre genre)
+{
+    switch (genre) {
+    case gnBromide: return {BromideWidth, BromideHeight};
+    case gnBattleScene: return {BattleWidth, BattleHeight};
+    default: return {FaceWidth, FaceHeight};
+    }
+}
+
+// The largest width and the largest height among the jobs' pictures.
+Size largestPicture(const std::vector<PictureJob> &jobs)
+{
+    Size largest{0, 0};
+    for (const PictureJob &job : jobs) {
+        const Size size = pictureSize(job.genre);
+        largest = {std::max(largest.width, size.width), std::max(largest.height, size.height)};
+    }
+    return largest;
+}
+
+}  // namespace
+
+std::string sheetCaption(const PictureJob &job)
+{
+    static constexpr char letters[] = {'B', 'S', 'C'};
+    const char letter = letters[std::size_t(job.genre) % 3];
+    return std::string(1, letter) + char('0' + job.number / 10 % 10) + char('0' + job.number % 10);
+}
+
+ExportResult exportContactSheet(const Options &options, const ExportEvents &events, const DataOpener &open)
+{
+    const auto report = [&](const std::string &message) {
+        if (events.error)
+            events.error(message);
+    };
+    ExportResult result;
+    result.stopped = true;
+    const std::string &path = options.contactSheet;
+    const char *failing = options.dataFile.c_str();
+    try {
+        const Source opened = openSource(options.dataFile, options.asDataFile);
+        const std::vector<FileId> data = checkDataFile(opened, {events.progress, report});
+        if (isDataFile(path, data))
+            throw Exception(say(txt::IsDataFile, {path}));
+        const Size cell = largestPicture(options.jobs);
+        ContactSheet sheet(options.jobs.size(), cell.width, cell.height);
+        const PictureSource source(opened.dataFile, open);
+        TBitmap picture;
+        for (std::size_t i = 0; i < options.jobs.size(); ++i) {
+            source.decode(picture, options.jobs[i]);
+            if (events.progress)
+                events.progress(i + 1, path);
+            sheet.place(i, picture, sheetCaption(options.jobs[i]));
+        }
+        failing = path.c_str();
+        const std::vector<std::uint8_t> png = encodePng(sheet.surface(), PngFilter::Paeth);
+        saveFileSafely(path, {{png.data(), png.size()}}, keeping(data));
+    } catch (const Exception &e) {
+        report(failureText(failing, e));
+        return result;
+    }
+    result.stopped = false;
     return result;
 }
 

@@ -2,7 +2,7 @@
 // The export loop of quillamet-export: each chosen picture decoded with the
 // decoding core from a stream of the data file of its own, and written into a
 // save batch (export/savebatch.h), which syncs the files of many pictures at
-// once before it names them.
+// once before it names them; or all of them drawn on one contact sheet.
 #pragma once
 
 #include "cli/exportoptions.h"
@@ -61,5 +61,15 @@ struct ExportResult {
 // Checks the options' data file, makes the output folder when missing and writes the chosen pictures into it. Every
 // failure is reported through events.error; a picture whose file leads to the data file is refused.
 ExportResult exportPictures(const Options &options, const ExportEvents &events, const DataOpener &open = {});
+
+// Writes the chosen pictures, in their order, as one contact sheet
+// (export/contactsheet.h) to the PNG file options.contactSheet, saved as any
+// picture is. Any failure is reported through events.error and stops it
+// before anything is written: a sheet with a hole would pass for whole.
+ExportResult exportContactSheet(const Options &options, const ExportEvents &events, const DataOpener &open = {});
+
+// A picture's caption on a contact sheet: its genre's letter and its number
+// in two digits, as the synthetic disc labels it ("B01", "S12", "C03").
+std::string sheetCaption(const PictureJob &job);
 
 }  // namespace quillamet::cli

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // quillamet-export: writes the pictures of a data file "2" into a folder as
-// BMP files (or PNG), with the decoding core and the BMP writer.
+// BMP files (or PNG), with the decoding core and the BMP writer, or all of
+// them on one contact sheet.
 #include "cli/exportoptions.h"
 #include "cli/exportrun.h"
 #include "cli/texts.h"
@@ -64,12 +65,18 @@ private:
 int run(const Options &options)
 {
     const Progress progress(options);
-    const ExportResult result =
-        exportPictures(options, {[&](std::size_t done, const std::string &path) { progress.step(done, path); },
-                                 [&](const std::string &message) { progress.error(message); }});
+    const ExportEvents events{[&](std::size_t done, const std::string &path) { progress.step(done, path); },
+                              [&](const std::string &message) { progress.error(message); }};
+    const bool sheet = !options.contactSheet.empty();
+    const ExportResult result = sheet ? exportContactSheet(options, events) : exportPictures(options, events);
     if (result.stopped)
         return 1;
     const std::string total = std::to_string(options.jobs.size());
+    if (sheet) {
+        if (!options.quiet)
+            std::printf("%s\n", say(txt::SheetWritten, {total, options.contactSheet}).c_str());
+        return 0;
+    }
     if (result.failed > 0) {
         progress.error(say(txt::NotAllWritten, {total, std::to_string(result.failed)}));
         return 1;

@@ -22,6 +22,8 @@ inline constexpr const char *BadNumber = N_("'%1' is neither a picture number no
 inline constexpr const char *NumberOutOfRange = N_("picture number '%1' is out of range: 1 to %2");
 inline constexpr const char *OperandCount = N_("give two operands, SOURCE and OUTDIR");
 inline constexpr const char *OperandCountDataFile = N_("with --data-file, give one operand, OUTDIR");
+inline constexpr const char *OperandCountSheet =
+    N_("with --contact-sheet, give SOURCE alone (nothing with --data-file)");
 inline constexpr const char *EmptyOperand = N_("SOURCE and OUTDIR cannot be empty paths");
 
 // The export.
@@ -30,6 +32,7 @@ inline constexpr const char *Written = N_("%1 pictures written to %2");
 inline constexpr const char *NotAllWritten = N_("%2 of %1 pictures could not be written");
 inline constexpr const char *ShortDataFile =
     N_("warning: the data file %1 has only %2 bytes, fewer than %3; pictures past its end are not right");
+inline constexpr const char *SheetWritten = N_("contact sheet of %1 pictures written to %2");
 inline constexpr const char *CannotMakeFolder = N_("cannot make the folder %1");
 inline constexpr const char *IsDataFile = N_("%1 is the data file: not written");
 

@@ -5,6 +5,7 @@
 #include "disc/reason.h"
 #include "text/translate.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -104,6 +105,15 @@ ssize_t PlainFile::readSome(void *buffer, std::size_t count, std::int64_t offset
 ssize_t PlainFile::readSomeInto(const struct iovec *pieces, int count, std::int64_t offset) noexcept
 {
     return ::preadv(fd_, pieces, count, off_t(offset));
+}
+
+ssize_t MemoryFile::readSome(void *buffer, std::size_t count, std::int64_t offset) noexcept
+{
+    if (offset >= size())
+        return 0;
+    const std::size_t n = std::min(count, std::size_t(size() - offset));
+    std::memcpy(buffer, bytes_.data() + offset, n);
+    return ssize_t(n);
 }
 
 }  // namespace quillamet::disc

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -80,6 +81,17 @@ private:
     std::string path_;
     int fd_ = -1;
     FileIdentity identity_;
+};
+
+// Bytes held in memory, as the file "2" read out of an archive.
+class MemoryFile final : public ByteSource {
+public:
+    explicit MemoryFile(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    std::int64_t size() const noexcept override { return std::int64_t(bytes_.size()); }
+    ssize_t readSome(void *buffer, std::size_t count, std::int64_t offset) noexcept override;
+
+private:
+    std::vector<std::uint8_t> bytes_;
 };
 
 }  // namespace quillamet::disc

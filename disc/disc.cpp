@@ -3,6 +3,8 @@
 // opened, the tracks laid out, the file "2" located; then reading its bytes.
 #include "disc/disc.h"
 
+#include "disc/archive.h"
+#include "disc/chd.h"
 #include "disc/iso9660.h"
 #include "disc/reason.h"
 #include "text/translate.h"
@@ -89,33 +91,11 @@ std::string readHead(PlainFile &file, std::int64_t count)
     return head;
 }
 
-// Archives and compressed images, known by their first bytes.
-std::optional<std::string> compressedFormat(std::string_view head)
-{
-    using namespace std::string_view_literals;
-    static const std::pair<std::string_view, const char *> magic[] = {
-        {"PK\x03\x04"sv, "ZIP"},   {"7z\xBC\xAF\x27\x1C"sv, "7-Zip"},
-        {"\x1F\x8B"sv, "gzip"},    {"\xFD\x37zXZ\0"sv, "xz"},
-        {"BZh"sv, "bzip2"},        {"MComprHD"sv, "CHD"},
-        {"Rar!\x1A\x07"sv, "RAR"}, {"\x28\xB5\x2F\xFD"sv, "Zstandard"},
-    };
-    for (const auto &[bytes, name] : magic)
-        if (head.substr(0, bytes.size()) == bytes)
-            return name;
-    return std::nullopt;
-}
-
 // A bare track: a volume descriptor at sector 16 for one of the sector sizes.
 std::optional<Track> bareTrack(PlainFile &file)
 {
-    static const std::array<std::pair<int, int>, 6> framings{{{UserDataSize, 0},
-                                                              {RawSectorSize, Mode1DataOffset},
-                                                              {RawSectorSize, Mode2DataOffset},
-                                                              {RawSubSectorSize, Mode1DataOffset},
-                                                              {RawSubSectorSize, Mode2DataOffset},
-                                                              {Mode2SectorSize, Mode2FormlessOffset}}};
     std::array<std::uint8_t, 8> probe{};
-    for (const auto &[size, offset] : framings) {
+    for (const auto &[size, offset] : BareFramings) {
         const std::int64_t at = VolumeDescriptorSector * size + offset;
         if (readFully(file, probe.data(), std::int64_t(probe.size()), at) == ssize_t(probe.size())
             && isVolumeDescriptor(probe.data())) {
@@ -136,8 +116,6 @@ TrackMap parseSheet(PlainFile &sheet, const std::string &name)
     if (looksLikeNrg(sheet))
         return parseNrg(sheet, name);
     const std::string head = readHead(sheet, std::min<std::int64_t>(sheet.size(), MaxSheetSize));
-    if (const auto format = compressedFormat(head))
-        throw OpenError({Reason::Compressed, {sheet.path(), *format}});
     if (looksLikeMds(head))
         return parseMds(head, name);
     if (sheet.size() <= MaxSheetSize) {
@@ -185,43 +163,6 @@ std::optional<std::string> findFile(const std::string &folder, const std::string
     return found;
 }
 
-void checkTrack(const Track &t, std::size_t files, const std::string &sheet)
-{
-    // Sectors of 2048 bytes of user data up to raw ones with subchannel (a
-    // toc's MODE1 RW track holds 2144-byte sectors).
-    const bool sizeKnown = t.sectorSize >= UserDataSize && t.sectorSize <= RawSubSectorSize;
-    if (t.file < 0 || std::size_t(t.file) >= files || !sizeKnown || t.dataOffset < 0
-        || t.dataOffset + UserDataSize > t.sectorSize || t.offset < 0 || t.offset > MaxFileOffset || t.pregap < 0
-        || t.pregap > (std::int64_t(1) << 32) || t.start > (std::int64_t(1) << 32))
-        badSheet(sheet, say(N_("track %1 lies outside what a disc can hold"), {std::to_string(t.number)}));
-}
-
-// Every track's start and length from the offsets and the files' sizes; a
-// stated length is cut to what the file holds.
-void layOut(std::vector<Track> &tracks, const std::vector<std::unique_ptr<ByteSource>> &files, const std::string &sheet)
-{
-    for (std::size_t i = 0; i < tracks.size(); ++i) {
-        Track &t = tracks[i];
-        checkTrack(t, files.size(), sheet);
-        const std::int64_t fileSize = files[std::size_t(t.file)]->size();
-        std::int64_t end = fileSize;
-        for (std::size_t j = i + 1; j < tracks.size(); ++j)
-            if (tracks[j].file == t.file) {
-                end = std::min(fileSize, std::max(t.offset, tracks[j].offset));
-                break;
-            }
-        const std::int64_t held = std::max<std::int64_t>(0, end - t.offset) / t.sectorSize;
-        if (t.start < 0) {
-            const Track *prev = i > 0 ? &tracks[i - 1] : nullptr;
-            t.start = !prev                  ? 0
-                      : prev->file == t.file ? prev->start + (t.offset - prev->offset) / prev->sectorSize
-                                             : prev->start + prev->sectors + t.offset / t.sectorSize;
-            t.start += t.pregap;
-        }
-        t.sectors = t.sectors < 0 ? held : std::min(t.sectors, held);
-    }
-}
-
 // The user data of sector 16 at an offset of a raw sector: where a sheet
 // names the mode wrongly, the other mode's offset finds the descriptor.
 void fixDataOffset(Track &track, ByteSource &file)
@@ -248,10 +189,28 @@ std::shared_ptr<const Disc> Disc::open(const std::string &path, const TrackFileF
     o.path = path;
     o.names.push_back(path);
     o.identities.emplace_back(path, sheet.identity());
-    TrackMap map = parseSheet(sheet, name);
+    // A CHD is its own track file, read through its hunks; an archive's
+    // image is read out of it at once, down to the bytes of "2".
+    std::unique_ptr<ChdImage> chd;
+    TrackMap map;
+    const std::string head = readHead(sheet, 512);
+    if (looksLikeArchive(head))
+        return openArchived(std::move(o), name);
+    if (looksLikeChd(head)) {
+        auto file = std::make_unique<PlainFile>(path);
+        std::unique_ptr<ByteSource> source = filter ? filter(std::move(file)) : std::move(file);
+        chd = ChdImage::open(std::move(source), name);
+        map = chd->trackMap();
+    } else {
+        map = parseSheet(sheet, name);
+    }
     if (map.files.size() > std::size_t(MaxFiles) || map.tracks.size() > std::size_t(MaxTracks))
         badSheet(name, tr("more files or tracks than a disc holds"));
     for (const std::string &named : map.files) {
+        if (chd) {
+            o.files.push_back(std::move(chd));
+            continue;
+        }
         const auto found = named.empty() ? std::optional<std::string>(path) : findFile(folder, named);
         if (!found)
             throw OpenError({Reason::TrackFileMissing, {named, name}});
@@ -269,7 +228,10 @@ std::shared_ptr<const Disc> Disc::open(const std::string &path, const TrackFileF
         if (const auto found = findFile(folder, extra))
             if (std::find(o.names.begin(), o.names.end(), *found) == o.names.end())
                 o.names.push_back(*found);
-    layOut(map.tracks, o.files, name);
+    std::vector<std::int64_t> sizes;
+    for (const auto &file : o.files)
+        sizes.push_back(file->size());
+    layOutTracks(map.tracks, sizes, name);
     o.tracks = std::move(map.tracks);
     const auto data = std::find_if(o.tracks.begin(), o.tracks.end(), [](const Track &t) { return !t.audio; });
     if (data == o.tracks.end())
@@ -277,6 +239,20 @@ std::shared_ptr<const Disc> Disc::open(const std::string &path, const TrackFileF
     fixDataOffset(*data, *o.files[std::size_t(data->file)]);
     std::shared_ptr<Disc> disc(new Disc(std::move(o)));
     disc->locate(name);
+    return disc;
+}
+
+std::shared_ptr<const Disc> Disc::openArchived(Opened &&o, const std::string &name)
+{
+    ArchivedData data = readArchivedDataFile(o.path, name);
+    Track track;
+    track.sectorSize = UserDataSize;
+    track.start = data.root.lsn;
+    track.sectors = std::int64_t(data.bytes.size()) / UserDataSize;
+    o.tracks = {track};
+    o.files.push_back(std::make_unique<MemoryFile>(std::move(data.bytes)));
+    std::shared_ptr<Disc> disc(new Disc(std::move(o)));
+    disc->place(data.root);
     return disc;
 }
 
@@ -307,7 +283,11 @@ private:
 void Disc::locate(const std::string &name)
 {
     DiscSectors sectors(*this);
-    const IsoRoot root = findDataFile(sectors, name);
+    place(findDataFile(sectors, name));
+}
+
+void Disc::place(const IsoRoot &root)
+{
     volumeId_ = root.volumeId;
     dataLsn_ = root.lsn;
     // The image holds the extent's sectors up to the end of its track only.

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "disc/bytesource.h"
+#include "disc/iso9660.h"
 #include "disc/trackmap.h"
 
 #include <cstdint>
@@ -52,7 +53,9 @@ public:
 
 private:
     explicit Disc(Opened &&opened);
+    static std::shared_ptr<const Disc> openArchived(Opened &&opened, const std::string &name);
     void locate(const std::string &name);
+    void place(const IsoRoot &root);
     const Track *trackOf(std::int64_t lsn) const;
     // Up to count bytes of user data of a track from sector lsn on, skip bytes into it.
     ssize_t readUser(const Track &track, std::int64_t lsn, std::int64_t skip, std::uint8_t *out,

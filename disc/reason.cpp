@@ -27,6 +27,14 @@ const char *wordsOf(Reason::Kind kind)
         /* NotASource */
         N_("%1 is neither a data file 2 nor a disc image (.iso, .cue, .ccd, .mds, .nrg, .toc, or a raw .bin, .img "
            "or .mdf)"),
+        /* ChdParent */
+        N_("%1 is a CHD that holds only its changes to a parent CHD, which is not read: make a whole one first "
+           "(chdman copy)"),
+        /* ArchiveImages */ N_("%1 holds more than one disc image; unpack the one to view:\n%2"),
+        /* ArchiveNoImage */ N_("%1 holds no disc image"),
+        /* ArchiveTooLarge */
+        N_("the file 2 in %1 holds %2 bytes, over the %3 MiB read from an archive: unpack the disc image first"),
+        /* BadArchive */ N_("cannot read the archive %1: %2"),
     };
     return table[kind];
 }

@@ -23,6 +23,11 @@ struct Reason {
         No2InRoot,         // %1: the disc, %2: its volume id (not in the text)
         BadFileSystem,     // %1: the disc, %2: what is wrong
         NotASource,        // %1: the path
+        ChdParent,         // %1: the CHD
+        ArchiveImages,     // %1: the archive, %2: the images it holds, one per line
+        ArchiveNoImage,    // %1: the archive
+        ArchiveTooLarge,   // %1: the archive, %2: the size of "2" in bytes, %3: the limit in MiB
+        BadArchive,        // %1: the archive, %2: what is wrong
     };
     Kind kind;
     std::vector<std::string> args;

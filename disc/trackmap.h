@@ -24,6 +24,18 @@ inline constexpr int Mode1DataOffset = 16;     // after sync and header
 inline constexpr int Mode2DataOffset = 24;     // after sync, header and subheader (Form 1)
 inline constexpr int Mode2FormlessOffset = 8;  // a 2336-byte sector: after the subheader
 
+// The framings a bare track may have, tried in turn for a volume descriptor
+// at sector 16: sector size and user-data offset.
+struct Framing {
+    int sectorSize, dataOffset;
+};
+inline constexpr Framing BareFramings[] = {{UserDataSize, 0},
+                                           {RawSectorSize, Mode1DataOffset},
+                                           {RawSectorSize, Mode2DataOffset},
+                                           {RawSubSectorSize, Mode1DataOffset},
+                                           {RawSubSectorSize, Mode2DataOffset},
+                                           {Mode2SectorSize, Mode2FormlessOffset}};
+
 // Limits on what a sheet may describe.
 inline constexpr int MaxTracks = 99;
 inline constexpr int MaxFiles = 100;
@@ -52,6 +64,11 @@ struct TrackMap {
 
 // The user-data offset of a raw sector of a mode: 16 for Mode 1, 24 for Mode 2 (Form 1).
 int rawDataOffset(int mode);
+
+// Every track's start and length from the offsets and the sizes of the map's
+// files; a stated length is cut to what its file holds. Throws OpenError
+// (BadSheet) for a track that lies outside what a disc can hold.
+void layOutTracks(std::vector<Track> &tracks, const std::vector<std::int64_t> &fileSizes, const std::string &sheet);
 
 // `sheetName` is the sheet's file name (no folder), for messages and for the
 // kinds whose data file is named after the sheet.

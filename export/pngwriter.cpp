@@ -40,21 +40,29 @@ std::vector<std::uint8_t> rgbRows(const TBitmap &bitmap)
 
 }  // namespace
 
-std::vector<std::uint8_t> encodePng(const TBitmap &bitmap)
+std::vector<std::uint8_t> encodePng(const TBitmap &bitmap, PngFilter filter)
 {
-    std::vector<std::uint8_t> rgb = rgbRows(bitmap);
+    const std::vector<std::uint8_t> rgb = rgbRows(bitmap);
+    return encodeRgbPng(rgb.data(), bitmap.Width(), bitmap.Height(), filter);
+}
+
+std::vector<std::uint8_t> encodeRgbPng(const std::uint8_t *rgb, int width, int height, PngFilter filter)
+{
     const std::unique_ptr<spng_ctx, ContextFree> context(spng_ctx_new(SPNG_CTX_ENCODER));
     spng_ihdr header{};
-    header.width = std::uint32_t(bitmap.Width());
-    header.height = std::uint32_t(bitmap.Height());
+    header.width = std::uint32_t(width);
+    header.height = std::uint32_t(height);
     header.bit_depth = 8;
     header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
     // Encoding into memory fails only when memory runs out.
     int error = context ? spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1) : SPNG_EMEM;
     if (!error)
         error = spng_set_ihdr(context.get(), &header);
+    if (!error && filter == PngFilter::Paeth)
+        error = spng_set_option(context.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_PAETH);
     if (!error)
-        error = spng_encode_image(context.get(), rgb.data(), rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+        error = spng_encode_image(context.get(), rgb, std::size_t(width) * std::size_t(height) * 3, SPNG_FMT_PNG,
+                                  SPNG_ENCODE_FINALIZE);
     std::size_t size = 0;
     const std::unique_ptr<void, BufferFree> png(error ? nullptr : spng_get_png_buffer(context.get(), &size, &error));
     if (!png || error)
@@ -63,12 +71,12 @@ std::vector<std::uint8_t> encodePng(const TBitmap &bitmap)
     return std::vector<std::uint8_t>(bytes, bytes + size);
 }
 
-bool savePng(const TBitmap &bitmap, const std::string &path)
+bool savePng(const TBitmap &bitmap, const std::string &path, const SaveOptions &options)
 {
     if (bitmap.Empty())
         return false;
     const std::vector<std::uint8_t> bytes = encodePng(bitmap);
-    saveFileSafely(path, {{bytes.data(), bytes.size()}});
+    saveFileSafely(path, {{bytes.data(), bytes.size()}}, options);
     return true;
 }
 

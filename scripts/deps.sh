@@ -6,6 +6,7 @@
 quillamet_packages=(
   cmake ninja-build g++ clang clang-format pkg-config
   qt6-base-dev qt6-translations-l10n libgl-dev libspng-dev liburing-dev libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev liblzma-dev libflac-dev libarchive-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
   xvfb xauth x11-apps x11-utils xdotool xclip imagemagick
   # The window on a Wayland compositor: weston, headless, and Qt's Wayland platform.
@@ -18,6 +19,9 @@ quillamet_packages=(
   # Test only: independent readers of disc images, which the tests of the
   # generator's image layouts cross-check its images against.
   bchunk ccd2iso mdf2iso iat nrg2iso cdrdao
+  # Test only: the makers of CHD files and archives from the generated images,
+  # and unzip for the floor of a benchmark.
+  mame-tools zip unzip p7zip-full xz-utils gzip
 )
 
 # The runtimes of the default clang (clang-N): libclang-rt-N-dev where the

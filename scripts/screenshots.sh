@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Photographs the viewer under Xvfb, to look at: the splash, a bromide, a
 # battle scene, a face, the open Genre menu and the About panel; then the
-# viewer started with a disc image as its argument, and its open drive list.
+# viewer started with a disc image as its argument, and its open drive list;
+# then the open dialog (Ctrl+O), the image chosen in it, and the dialog again,
+# which starts beside that image.
 #   scripts/screenshots.sh [BUILD_DIR [OUT_DIR]]   (default: build, BUILD_DIR/screenshots)
 #
 # The viewer runs as a user would run it on a disc: with its current directory
@@ -62,4 +64,19 @@ shoot image
 # The drive list lies at the bottom left of the window's client area.
 xdotool mousemove --window "$window" 60 "$(( $(xdotool getwindowgeometry --shell "$window" | sed -n 's/^HEIGHT=//p') - 18 ))" click 1
 shoot image-drive-list root
+stop
+
+start_on "$work/blank"
+keys ctrl+o
+sleep 0.6
+# The name box has the focus: a folder typed there is gone into.
+xdotool type --delay 20 "$work/"
+xdotool key Return
+shoot open-dialog root
+xdotool type --delay 20 "game disc.cue"
+xdotool key Return
+shoot opened-image
+keys ctrl+o
+shoot open-dialog-again root
+xdotool key Escape
 stop

@@ -33,3 +33,10 @@ quillamet_fuzz(fuzz_sheets SOURCES fuzz/fuzz_sheets.cpp LIBS quillamet_disc)
 # Disc images of every layout with mutated sheets and file-system sectors,
 # cut short, opened and read as the data file.
 quillamet_fuzz(fuzz_image SOURCES fuzz/fuzz_image.cpp LIBS quillamet_disc quillamet_discgen quillamet_test_support)
+
+# CHD files that chdman writes of a small disc, their header, map, metadata
+# or hunks changed, opened and read in memory.
+quillamet_fuzz(fuzz_chd SOURCES fuzz/fuzz_chd.cpp LIBS quillamet_disc quillamet_discgen quillamet_test_support)
+
+# Archives of a small disc (zip, tar.gz, 7z, xz) changed, read for the file 2.
+quillamet_fuzz(fuzz_archive SOURCES fuzz/fuzz_archive.cpp LIBS quillamet_disc quillamet_discgen quillamet_test_support)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer's handlers: creation and activation of the form, the redraw RF,
-// stepping with "<" and ">", the genre menu, the About panel, saving and
+// stepping with "<" and ">" and to the first and last picture, the genre
+// menu, the About panel, opening a disc source, saving (as BMP or PNG) and
 // copying the picture on show and leaving.
 // Each action that changes what is shown ends in one RF, which writes the
 // counter before it decodes, so a failed decode leaves the new counter.
@@ -8,6 +9,7 @@
 
 #include "disc/source.h"
 #include "export/bmpwriter.h"
+#include "export/pngwriter.h"
 #include "picture/decoders.h"
 #include "picture/errors.h"
 #include "picture/messages.h"
@@ -66,6 +68,19 @@ void TMainForm::Button3Click()
     RF();
 }
 
+void TMainForm::firstPicture()
+{
+    GenreBoxes[G1Tag]->ItemIndex = 0;
+    RF();
+}
+
+void TMainForm::lastPicture()
+{
+    CatalogueList &box = *GenreBoxes[G1Tag];
+    box.ItemIndex = box.Count() - 1;
+    RF();
+}
+
 void TMainForm::Image1DblClick()
 {
     // Before the first picture there is nothing to save: no dialog, and no
@@ -74,6 +89,7 @@ void TMainForm::Image1DblClick()
     if (b.Empty())
         return;
     SaveDialog1->FileName.clear();
+    SaveDialog1->FilterIndex = TSaveDialog::BitmapFilter;
     if (!SaveDialog1->Execute())
         return;
     // The data file, or the image holding it, is never replaced, also when the
@@ -82,7 +98,11 @@ void TMainForm::Image1DblClick()
     for (const std::string &file : disc::filesHolding(DataPath))
         if (const auto id = fileIdOf(file))
             options.keep.push_back(*id);
-    SaveToFile(b, QFile::encodeName(SaveDialog1->FileName).toStdString(), options);
+    const std::string f = QFile::encodeName(SaveDialog1->FileName).toStdString();
+    if (SaveDialog1->FilterIndex == TSaveDialog::PngFilter)
+        savePng(b, f, options);
+    else
+        SaveToFile(b, f, options);
 }
 
 namespace {

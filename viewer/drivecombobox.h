@@ -25,6 +25,8 @@ public:
     // The root of the selected volume, or the path of the selected disc
     // source; empty when none is selected.
     QString Drive() const;
+    // Whether the selected entry is a disc source rather than a volume.
+    bool sourceSelected() const { return currentKey().source; }
 
     // Lists the volumes, selects the one that holds dir (the deepest root that
     // contains it), then reports OnChange once, also when none holds it.

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Drops on the window: one disc image, data file or folder, from this
-// machine, is taken as a pick of its entry in the drive list, which runs the
-// probe; one that cannot be read shows the reason in the error box. Several
-// files, or remote ones, are refused while dragged, so the pointer says so.
+// Disc sources brought to the window, dropped on it or chosen in the open
+// dialog: one disc image, data file or folder, from this machine, is taken as
+// a pick of its entry in the drive list, which runs the probe; one that
+// cannot be read shows the reason in the error box. Several files, remote
+// ones, and the window's own picture dragged out are refused while dragged,
+// so the pointer says so.
 #include "viewer/main.h"
 
 #include "picture/errors.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
@@ -44,22 +47,34 @@ bool acceptAsCopy(QDropEvent *event)
 
 void TMainForm::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (droppedPath(event->mimeData()))
+    if (!event->source() && droppedPath(event->mimeData()))
         acceptAsCopy(event);
 }
 
-// A source that cannot be read is not listed; the error box says why.
 void TMainForm::dropEvent(QDropEvent *event)
 {
     const std::optional<QString> path = droppedPath(event->mimeData());
-    if (!path || !acceptAsCopy(event))
+    if (event->source() || !path || !acceptAsCopy(event))
         return;
-    runGuarded(report_, [this, &path] {
-        const DiscSource source = discSource(*path);
-        if (!source.readable)
-            throw Exception(source.problem.toStdString());
-        DriveComboBox1->pickSource(source);
-    });
+    runGuarded(report_, [this, &path] { pickDiscSource(*path); });
+}
+
+void TMainForm::Open1Click()
+{
+    const QString current = DriveComboBox1->sourceSelected() ? DriveComboBox1->Drive() : QString();
+    OpenDialog1->InitialDir = current.isEmpty() ? SaveDialog1->InitialDir() : QFileInfo(current).absolutePath();
+    OpenDialog1->FileName = current;
+    if (OpenDialog1->Execute())
+        pickDiscSource(OpenDialog1->FileName);
+}
+
+// A source that cannot be read is not listed; the error box says why.
+void TMainForm::pickDiscSource(const QString &path)
+{
+    const DiscSource source = discSource(path);
+    if (!source.readable)
+        throw Exception(source.problem.toStdString());
+    DriveComboBox1->pickSource(source);
 }
 
 }  // namespace quillamet

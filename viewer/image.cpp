@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Painting a picture on the window, and its display copy.
+// Painting a picture on the window, and its display copy; the wheel and
+// the start of a drag over it.
 #include "viewer/image.h"
 
 #include "picture/display.h"
 #include "picture/errors.h"
 #include "picture/messages.h"
 
+#include <QApplication>
 #include <QBackingStore>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace quillamet {
 
@@ -113,6 +117,50 @@ void TImage::mouseDoubleClickEvent(QMouseEvent *event)
     event->accept();
     if (event->button() == Qt::LeftButton)
         emit OnDblClick();
+}
+
+void TImage::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && displayRect().contains(event->position().toPoint()))
+        dragStart_ = event->position().toPoint();
+    QWidget::mousePressEvent(event);
+}
+
+void TImage::mouseMoveEvent(QMouseEvent *event)
+{
+    if (dragStart_ && (event->buttons() & Qt::LeftButton)
+        && (event->position().toPoint() - *dragStart_).manhattanLength() >= QApplication::startDragDistance()) {
+        dragStart_.reset();
+        emit OnStartDrag();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void TImage::mouseReleaseEvent(QMouseEvent *event)
+{
+    dragStart_.reset();
+    QWidget::mouseReleaseEvent(event);
+}
+
+// A high-resolution wheel sends parts of a notch: they add up to whole
+// notches, and a turn the other way starts afresh.
+void TImage::wheelEvent(QWheelEvent *event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta == 0) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if ((wheelRest_ < 0) != (delta < 0))
+        wheelRest_ = 0;
+    wheelRest_ += delta;
+    while (std::abs(wheelRest_) >= QWheelEvent::DefaultDeltasPerStep) {
+        const bool forward = wheelRest_ < 0;
+        wheelRest_ += forward ? QWheelEvent::DefaultDeltasPerStep : -QWheelEvent::DefaultDeltasPerStep;
+        emit OnWheelStep(forward);
+    }
 }
 
 }  // namespace quillamet

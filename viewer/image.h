@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace quillamet {
 
@@ -68,10 +69,20 @@ public:
 
 signals:
     void OnDblClick();
+    // One whole notch of the wheel turned over the image: forward when turned
+    // down (towards the user).
+    void OnWheelStep(bool forward);
+    // The left button pressed on the picture and moved past the platform's
+    // drag distance, with the button still down.
+    void OnStartDrag();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     // The display copy made from the surface; EOutOfResources when the system
@@ -85,6 +96,8 @@ private:
     QImage display_;
     QPixmap icon_;
     bool center_ = false;
+    int wheelRest_ = 0;                // eighths of a degree short of a notch
+    std::optional<QPoint> dragStart_;  // where the left button went down on the picture
 };
 
 }  // namespace quillamet

@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QShortcut>
+#include <QTemporaryDir>
 #include <QWindow>
 
 namespace quillamet {
@@ -111,15 +112,6 @@ TButton *makeButton(QWidget *parent, const QString &caption, const QRect &geomet
     return button;
 }
 
-// The items of a radio group show a bullet when checked.
-QAction *addRadioItem(QMenu *menu, QActionGroup *group, const QString &caption)
-{
-    QAction *item = menu->addAction(caption);
-    item->setCheckable(true);
-    item->setActionGroup(group);
-    return item;
-}
-
 QMenu *addMenu(QMenuBar *bar, const QString &caption)
 {
     QMenu *menu = bar->addMenu(caption);
@@ -154,6 +146,7 @@ TMainForm::~TMainForm() = default;
 void TMainForm::buildControls(std::unique_ptr<VolumeSource> source)
 {
     SaveDialog1 = std::make_unique<TSaveDialog>(this);
+    OpenDialog1 = std::make_unique<TOpenDialog>(this);
 
     auto *client = new QWidget(this);
     client->setFixedSize(ClientWidth, ClientHeight);
@@ -192,41 +185,58 @@ void TMainForm::buildControls(std::unique_ptr<VolumeSource> source)
     DriveComboBox1->setGeometry(28, 480, 145, 18);
 }
 
+// Each item is one line: caption, handler and shortcut.
 void TMainForm::buildMenu()
 {
     MainMenu1 = menuBar();
     File1 = addMenu(MainMenu1, QStringLiteral("ファイル(&F)"));
-    Exit1 = File1->addAction(QStringLiteral("終了(&X)"));
+    addItem(File1, QStringLiteral("開く(&O)..."), &TMainForm::Open1Click, QKeySequence::Open);
+    Exit1 = addItem(File1, QStringLiteral("終了(&X)"), &TMainForm::Exit1Click);
 
     G1 = addMenu(MainMenu1, QStringLiteral("ジャンル(&G)"));
     G1->menuAction()->setEnabled(false);
     GenreGroup = new QActionGroup(this);
     GenreGroup->setExclusive(true);
-    N1 = addRadioItem(G1, GenreGroup, QStringLiteral("ブロマイド(&B)"));
+    N1 = addRadioItem(G1, QStringLiteral("ブロマイド(&B)"), &TMainForm::N1Click);
     N1->setChecked(true);
-    C1 = addRadioItem(G1, GenreGroup, QStringLiteral("戦闘シーン(&S)"));
-    C2 = addRadioItem(G1, GenreGroup, QStringLiteral("キャラクタ(&C)"));
+    C1 = addRadioItem(G1, QStringLiteral("戦闘シーン(&S)"), &TMainForm::C1Click);
+    C2 = addRadioItem(G1, QStringLiteral("キャラクタ(&C)"), &TMainForm::C2Click);
 
     Help1 = addMenu(MainMenu1, QStringLiteral("ヘルプ(&H)"));
-    About1 = Help1->addAction(QStringLiteral("Quillametについて(&A)"));
+    About1 = addItem(Help1, QStringLiteral("Quillametについて(&A)"), &TMainForm::About1Click);
+}
+
+QAction *TMainForm::addItem(QMenu *menu, const QString &caption, void (TMainForm::*method)(),
+                            const QKeySequence &shortcut)
+{
+    QAction *item = menu->addAction(caption);
+    item->setShortcut(shortcut);
+    connect(item, &QAction::triggered, this, handler(method));
+    return item;
+}
+
+QAction *TMainForm::addRadioItem(QMenu *menu, const QString &caption, void (TMainForm::*method)())
+{
+    QAction *item = addItem(menu, caption, method);
+    item->setCheckable(true);
+    item->setActionGroup(GenreGroup);
+    return item;
 }
 
 void TMainForm::bindEvents()
 {
     connect(Image1, &TImage::OnDblClick, this, handler(&TMainForm::Image1DblClick));
+    connect(Image1, &TImage::OnWheelStep, this, &TMainForm::wheelStep);
+    connect(Image1, &TImage::OnStartDrag, this, handler(&TMainForm::dragPicture));
     connect(Button1, &QPushButton::clicked, this, handler(&TMainForm::Button1Click));
     connect(Button2, &QPushButton::clicked, this, handler(&TMainForm::Button2Click));
     connect(Button3, &QPushButton::clicked, this, handler(&TMainForm::Button3Click));
     connect(DriveComboBox1, &TDriveComboBox::OnChange, this, handler(&TMainForm::DriveComboBox1Change));
-    connect(Exit1, &QAction::triggered, this, handler(&TMainForm::Exit1Click));
-    connect(N1, &QAction::triggered, this, handler(&TMainForm::N1Click));
-    connect(C1, &QAction::triggered, this, handler(&TMainForm::C1Click));
-    connect(C2, &QAction::triggered, this, handler(&TMainForm::C2Click));
-    connect(About1, &QAction::triggered, this, handler(&TMainForm::About1Click));
 }
 
 // Keys of the window, whichever of its controls has the focus: Right and
-// PageDown for ">", Left and PageUp for "<", Ctrl+S for a double-click on the
+// PageDown for ">", Left and PageUp for "<", Home and End for the first and
+// last picture while ">" and "<" are enabled, Ctrl+S for a double-click on the
 // picture and Ctrl+C to copy it. Up and Down stay with the drive list.
 void TMainForm::bindKeys()
 {
@@ -234,6 +244,8 @@ void TMainForm::bindKeys()
     bindKey(Qt::Key_PageDown, Button2, &TMainForm::Button2Click);
     bindKey(Qt::Key_Left, Button3, &TMainForm::Button3Click);
     bindKey(Qt::Key_PageUp, Button3, &TMainForm::Button3Click);
+    bindKey(Qt::Key_Home, Button3, &TMainForm::firstPicture);
+    bindKey(Qt::Key_End, Button2, &TMainForm::lastPicture);
     bindKey(Qt::CTRL | Qt::Key_S, Image1, &TMainForm::Image1DblClick);
     bindKey(Qt::CTRL | Qt::Key_C, Image1, &TMainForm::copyPicture);
 }
@@ -248,6 +260,13 @@ void TMainForm::bindKey(const QKeySequence &key, const QWidget *control, void (T
         if (control->isVisible() && control->isEnabled())
             guarded(method);
     });
+}
+
+void TMainForm::wheelStep(bool forward)
+{
+    TButton *button = forward ? Button2 : Button3;
+    if (button->isEnabled())
+        guarded(forward ? &TMainForm::Button2Click : &TMainForm::Button3Click);
 }
 
 void TMainForm::setVisible(bool visible)

@@ -6,8 +6,9 @@
 // and G1, and the panel mode in the visibility of the items in Panel1.
 //
 // main.cpp builds the window; controller.cpp holds the handlers that view
-// pictures, probe.cpp the drive list's data-file probe, drop.cpp the drops of
-// disc images and folders.
+// pictures, probe.cpp the drive list's data-file probe, drop.cpp the disc
+// images and folders dropped on the window or chosen in the open dialog, and
+// dragout.cpp the picture dragged out of the window.
 #pragma once
 
 #include "viewer/button.h"
@@ -15,12 +16,14 @@
 #include "viewer/drivecombobox.h"
 #include "viewer/errorbox.h"
 #include "viewer/image.h"
+#include "viewer/opendialog.h"
 #include "viewer/panel.h"
 #include "viewer/savedialog.h"
 #include "viewer/volumes.h"
 
 #include "picture/catalogue.h"
 
+#include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
 
@@ -30,6 +33,8 @@ class QAction;
 class QActionGroup;
 class QMenu;
 class QMenuBar;
+class QMimeData;
+class QTemporaryDir;
 
 namespace quillamet {
 
@@ -45,6 +50,8 @@ public:
     void setErrorReport(ErrorReport report) { report_ = std::move(report); }
     // Replaces the save dialog, for tests that answer it themselves.
     void setSaveDialog(std::unique_ptr<TSaveDialog> dialog) { SaveDialog1 = std::move(dialog); }
+    // Replaces the open dialog, for tests that answer it themselves.
+    void setOpenDialog(std::unique_ptr<TOpenDialog> dialog) { OpenDialog1 = std::move(dialog); }
 
     // The first time the window is made visible, the drive list starts on the
     // volume of the current directory (which runs the probe) and the window is
@@ -57,6 +64,7 @@ public:
 
     // The controls, in creation order. The form owns them all.
     std::unique_ptr<TSaveDialog> SaveDialog1;
+    std::unique_ptr<TOpenDialog> OpenDialog1;
     CounterLabel *Label4 = nullptr;
     TPanel *Panel1 = nullptr;
     TImage *Image1 = nullptr;
@@ -110,6 +118,19 @@ public:
     // Ctrl+C: the picture that saving would write onto the clipboard as an
     // image; nothing before the first picture.
     void copyPicture();
+    // File › 開く... (Ctrl+O): a disc source chosen in the open dialog, taken as
+    // a drop of it is. The dialog starts in the folder that holds the disc
+    // image or folder selected in the drive list, else where saving starts.
+    void Open1Click();
+    // Home and End: the current genre's first and last picture, as a step
+    // to it would show them.
+    void firstPicture();
+    void lastPicture();
+    // What dragging the picture on show out of the window offers: the
+    // picture as image/png, and as the URL of a PNG file of its own in a
+    // temporary folder that lives as long as the window. Null before the
+    // first picture.
+    std::unique_ptr<QMimeData> pictureMimeData();
 
 protected:
     bool event(QEvent *event) override;
@@ -124,11 +145,23 @@ protected:
 private:
     void buildControls(std::unique_ptr<VolumeSource> source);
     void buildMenu();
+    // A menu item: its caption, handler and shortcut, all in this one call.
+    QAction *addItem(QMenu *menu, const QString &caption, void (TMainForm::*method)(),
+                     const QKeySequence &shortcut = {});
+    // A radio item of the genre group, which shows a bullet when checked.
+    QAction *addRadioItem(QMenu *menu, const QString &caption, void (TMainForm::*method)());
     void bindEvents();
     void bindKeys();
     void bindKey(const QKeySequence &key, const QWidget *control, void (TMainForm::*method)());
     void centreOnScreen();
     void keepOneSize();
+    // Lists and picks a dropped or chosen source; refuses one that cannot be
+    // read, with the reason.
+    void pickDiscSource(const QString &path);
+    // ">" for a turn of the wheel down over the picture, "<" for one up, while
+    // they are enabled.
+    void wheelStep(bool forward);
+    void dragPicture();
 
     // Runs a handler and hands any error it raises to the report, so that no
     // exception reaches Qt's event dispatch.
@@ -147,6 +180,7 @@ private:
     ErrorReport report_;
     bool shownBefore_ = false;
     QString startSource_;
+    std::unique_ptr<QTemporaryDir> dragFolder_;  // made at the first drag
 };
 
 // The program's window, created by the main block.

@@ -33,18 +33,21 @@ protected:
     }
 };
 
-// "Description|pattern" in Qt's form, which takes the pattern from the
-// description's closing parentheses: "ビットマップ(*.bmp)" already says it.
-QString qtFilter(const QString &filter)
+}  // namespace
+
+// Qt takes the patterns from a description's closing parentheses:
+// "ビットマップ(*.bmp)" already says its own.
+QStringList qtNameFilters(const QString &filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));
-    if (parts.size() != 2)
-        return filter;
-    const QString pattern = QLatin1Char('(') + parts[1] + QLatin1Char(')');
-    return parts[0].endsWith(pattern) ? parts[0] : parts[0] + QLatin1Char(' ') + pattern;
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString pattern =
+            QLatin1Char('(') + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
+        filters << (parts[i].endsWith(pattern) ? parts[i] : parts[i] + QLatin1Char(' ') + pattern);
+    }
+    return filters;
 }
-
-}  // namespace
 
 bool TSaveDialog::Execute()
 {
@@ -55,9 +58,18 @@ bool TSaveDialog::Execute()
     return true;
 }
 
+QString TSaveDialog::filterExt() const
+{
+    const QStringList parts = Filter.split(QLatin1Char('|'));
+    const int pattern = 2 * FilterIndex - 1;
+    if (FilterIndex <= 1 || pattern >= parts.size())
+        return DefaultExt;
+    return parts[pattern].mid(parts[pattern].lastIndexOf(QLatin1Char('.')) + 1);
+}
+
 QString TSaveDialog::withDefaultExt(const QString &name) const
 {
-    return QFileInfo(name).fileName().contains(QLatin1Char('.')) ? name : name + QLatin1Char('.') + DefaultExt;
+    return QFileInfo(name).fileName().contains(QLatin1Char('.')) ? name : name + QLatin1Char('.') + filterExt();
 }
 
 QString TSaveDialog::InitialDir() const
@@ -85,12 +97,20 @@ std::optional<QString> TSaveDialog::askForName()
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setNameFilter(qtFilter(Filter));
-    dialog.setDefaultSuffix(DefaultExt);
+    const QStringList filters = qtNameFilters(Filter);
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.value(FilterIndex - 1));
+    dialog.setDefaultSuffix(filterExt());
+    // A name typed without an extension gets that of the type on show.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [this, &dialog, &filters](const QString &chosen) {
+        FilterIndex = int(filters.indexOf(chosen)) + 1;
+        dialog.setDefaultSuffix(filterExt());
+    });
     dialog.setDirectory(InitialDir());
     dialog.selectFile(FileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
+    FilterIndex = std::max(1, int(filters.indexOf(dialog.selectedNameFilter())) + 1);
     return dialog.selectedFiles().constFirst();
 }
 

@@ -134,6 +134,211 @@ INSTANTIATE_TEST_SUITE_P(, EachLayout, testing::ValuesIn(everyLayoutInEachMode()
     return std::string(info.param.info.name) + (info.param.mode == discgen::RawMode::Mode1 ? "Mode1" : "Mode2");
 });
 
+// CHD files that chdman writes from the generated images: with its default
+// codecs (cdlz, cdzl and cdfl, chosen hunk by hunk, and copies of earlier
+// hunks), with each codec alone (so every data hunk goes through it), and
+// uncompressed; from a Mode 1 and a Mode 2 cue sheet, an ISO (2048-byte
+// sectors) and a cue whose first track has a stored pregap.
+struct ChdCase {
+    const char *name;
+    const char *source;  // below the images' folder; empty: the layout's image
+    std::vector<std::string> options;
+    discgen::Layout layout = discgen::Layout::CueOneFile;
+};
+void PrintTo(const ChdCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class EachChd : public ExportFromImage, public testing::WithParamInterface<ChdCase> {
+protected:
+    // The CHD that chdman makes of the case's image.
+    std::string makeChd()
+    {
+        std::string source = GetParam().source;
+        source = source.empty() ? discgen::writeLayout(at("my discs/game disc.iso"), work_ / "rip", "ゲーム",
+                                                       GetParam().layout, discgen::RawMode::Mode2Form1)
+                                      .open
+                                : at(source);
+        std::vector<std::string> args = {"createcd", "-i", source, "-o", work_ / "ゲーム 第2巻.chd"};
+        args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+        const Outcome made = runProgram("chdman", args, work_);
+        EXPECT_EQ(made.status, 0) << made.out << made.err;
+        return work_ / "ゲーム 第2巻.chd";
+    }
+};
+
+TEST_P(EachChd, WritesEveryPictureAsFromThePlainDataFile)
+{
+    if (const char *missing = missingTool({"chdman"}))
+        GTEST_SKIP() << missing << " (mame-tools) is not installed";
+    const Outcome r = exportFrom(makeChd(), work_ / "out");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(snapshot(work_ / "out") == snapshot(at("from plain")));
+}
+
+INSTANTIATE_TEST_SUITE_P(, EachChd,
+                         testing::Values(ChdCase{"CueMode1", "my discs/game disc.cue", {}},
+                                         ChdCase{"CueMode2", "my discs/mode 2/game disc.cue", {}},
+                                         ChdCase{"Iso", "my discs/game disc.iso", {}},
+                                         ChdCase{"LzmaOnly", "my discs/game disc.cue", {"-c", "cdlz"}},
+                                         ChdCase{"DeflateOnly", "my discs/mode 2/game disc.cue", {"-c", "cdzl"}},
+                                         ChdCase{"FlacOnly", "my discs/game disc.cue", {"-c", "cdfl"}},
+                                         ChdCase{"Uncompressed", "my discs/mode 2/game disc.cue", {"-c", "none"}},
+                                         ChdCase{"LargeHunks", "my discs/game disc.cue", {"-hs", "97920"}},
+                                         ChdCase{"StoredPregap", "", {}, discgen::Layout::CuePregap},
+                                         ChdCase{"PerTrack", "", {}, discgen::Layout::CuePerTrack}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A bit flipped in a hunk that holds part of "2": the pictures from that
+// hunk fail with a read error and exit status 1, and no picture from the
+// hunk is written as if it were good.
+TEST_F(ExportFromImage, AFlippedBitInAChdHunkIsAReadError)
+{
+    if (const char *missing = missingTool({"chdman"}))
+        GTEST_SKIP() << missing << " (mame-tools) is not installed";
+    const Outcome made =
+        runProgram("chdman", {"createcd", "-i", at("my discs/game disc.cue"), "-o", work_ / "game.chd"}, work_);
+    ASSERT_EQ(made.status, 0) << made.err;
+    std::string chd = readText(work_ / "game.chd");
+    chd[chd.size() / 2] = char(chd[chd.size() / 2] ^ 0x10);  // within the hunks, which fill the file's middle
+    writeBytes(work_ / "game.chd", chd);
+    const Outcome r = exportFrom(work_ / "game.chd", work_ / "out");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Input/output error"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("1 of 111 pictures could not be written"), std::string::npos) << r.err;
+    const Snapshot written = snapshot(work_ / "out"), plain = snapshot(at("from plain"));
+    EXPECT_EQ(names(written).size(), 110u);
+    for (const auto &[name, bytes] : written)
+        EXPECT_TRUE(plain.count(name) && plain.at(name) == bytes) << name;
+}
+
+// Archives that Debian's tools write of the generated images: an ISO, a
+// cue sheet with its .bin, a bare raw track, images of other layouts and
+// CHD files, as .zip, .7z, .gz, .xz, .tar.gz and .tar.xz.
+struct ArchiveCase {
+    const char *name;
+    const char *tool;
+    const char *archive;  // written into the work folder
+    const char *command;  // run in the folder of the image's files
+    bool layout = false;  // the image: the layout below, else the Mode 1 or Mode 2 cue and its ISO
+    discgen::Layout kind = discgen::Layout::CueOneFile;
+    discgen::RawMode mode = discgen::RawMode::Mode1;
+};
+void PrintTo(const ArchiveCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class EachArchive : public ExportFromImage, public testing::WithParamInterface<ArchiveCase> {
+protected:
+    // The image's files in a folder of their own, linked where they can be.
+    std::string imageFolder()
+    {
+        const ArchiveCase &c = GetParam();
+        if (c.layout)
+            return fs::path(
+                       discgen::writeLayout(at("my discs/game disc.iso"), work_ / "image", "ゲーム", c.kind, c.mode)
+                           .open)
+                .parent_path();
+        const std::string from = c.mode == discgen::RawMode::Mode1 ? "my discs" : "my discs/mode 2";
+        fs::create_directories(work_ / "image");
+        for (const char *file : {"game disc.cue", "game disc.bin", "game disc.iso"}) {
+            if (!fs::exists(at(from + "/" + file)))
+                continue;
+            std::error_code linked;
+            fs::create_hard_link(at(from + "/" + file), work_ / "image/" + file, linked);
+            if (linked)
+                fs::copy_file(at(from + "/" + file), work_ / "image/" + file);
+        }
+        return work_ / "image";
+    }
+};
+
+TEST_P(EachArchive, WritesEveryPictureAsFromThePlainDataFile)
+{
+    if (const char *missing = missingTool({GetParam().tool}))
+        GTEST_SKIP() << missing << " is not installed";
+    const std::string folder = imageFolder();
+    const Outcome packed = runProgram("sh", {"-c", std::string("cd \"$0\" && ") + GetParam().command, folder}, work_);
+    ASSERT_EQ(packed.status, 0) << packed.err;
+    const Outcome r = exportFrom(work_ / GetParam().archive, work_ / "out");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(snapshot(work_ / "out") == snapshot(at("from plain")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , EachArchive,
+    testing::Values(
+        ArchiveCase{"IsoZip", "zip", "game.zip", "zip -q -1 ../game.zip 'game disc.iso'"},
+        ArchiveCase{"CueZip", "zip", "game.zip", "zip -q -1 ../game.zip 'game disc.cue' 'game disc.bin'"},
+        ArchiveCase{"CueMode2In7z", "7z", "game.7z",
+                    "7z a -bd -mx1 ../game.7z 'game disc.cue' 'game disc.bin' >/dev/null", false,
+                    discgen::Layout::CueOneFile, discgen::RawMode::Mode2Form1},
+        ArchiveCase{"IsoGz", "gzip", "game disc.iso.gz", "gzip -1 -c 'game disc.iso' >'../game disc.iso.gz'"},
+        ArchiveCase{"IsoXz", "xz", "game disc.iso.xz", "xz -1 -T2 -c 'game disc.iso' >'../game disc.iso.xz'"},
+        ArchiveCase{"BareBinGz", "gzip", "game disc.bin.gz", "gzip -1 -c 'game disc.bin' >'../game disc.bin.gz'"},
+        ArchiveCase{"CueTarGz", "tar", "game.tar.gz", "tar czf ../game.tar.gz 'game disc.cue' 'game disc.bin'"},
+        ArchiveCase{"IsoTarXz", "xz", "game.tar.xz", "tar cJf ../game.tar.xz 'game disc.iso'"},
+        ArchiveCase{"PerTrackInAFolderZip", "zip", "game.zip", "cd .. && zip -q -1 -r game.zip image", true,
+                    discgen::Layout::CuePerTrack, discgen::RawMode::Mode2Form1},
+        ArchiveCase{"CloneCdZip", "zip", "game.zip", "zip -q -1 ../game.zip *", true, discgen::Layout::CloneCd},
+        ArchiveCase{"AlcoholSub7z", "7z", "game.7z", "7z a -bd -mx1 ../game.7z * >/dev/null", true,
+                    discgen::Layout::AlcoholSub, discgen::RawMode::Mode2Form1},
+        ArchiveCase{"TocCookedTarGz", "tar", "game.tar.gz", "tar czf ../game.tar.gz *", true,
+                    discgen::Layout::TocCooked},
+        ArchiveCase{"ChdZip", "chdman", "game.zip",
+                    "chdman createcd -i 'game disc.cue' -o 'game disc.chd' && zip -q -0 ../game.zip 'game disc.chd'"},
+        ArchiveCase{
+            "ChdMode2Xz", "chdman", "game disc.chd.xz",
+            "chdman createcd -i 'game disc.cue' -o 'game disc.chd' && xz -c 'game disc.chd' >'../game disc.chd.xz'",
+            false, discgen::Layout::CueOneFile, discgen::RawMode::Mode2Form1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// An archive of more than one image names them; one of none says so; and
+// one whose root directory records a file 2 of 300 MiB is refused before
+// anything of it is kept.
+TEST_F(ExportFromImage, ArchivesOfSeveralImagesOrNoneOrAHugeFile2AreRefused)
+{
+    if (const char *missing = missingTool({"zip"}))
+        GTEST_SKIP() << missing << " is not installed";
+    writeBytes(work_ / "notes.txt", "not a disc\n");
+    std::string iso = readText(at("my discs/game disc.iso"));
+    // The directory record of "2.;1": its size at bytes 10 (little-endian) and 14 (big-endian).
+    const auto name = iso.find("\x04"
+                               "2.;1",
+                               16 * 2048);
+    ASSERT_NE(name, std::string::npos);
+    const std::size_t record = name - 32;
+    const std::uint32_t huge = 300u << 20;
+    for (int i = 0; i < 4; ++i) {
+        iso[record + 10 + std::size_t(i)] = char(huge >> (8 * i) & 0xFF);
+        iso[record + 17 - std::size_t(i)] = char(huge >> (8 * i) & 0xFF);
+    }
+    writeBytes(work_ / "huge.iso", iso);
+    ASSERT_EQ(runProgram("zip", {"-q", "-1", "-j", work_ / "huge.zip", work_ / "huge.iso"}, work_).status, 0);
+    const std::string images = quoted(at("my discs/game disc.iso")) + " " + quoted(at("my discs/game disc.cue")) + " "
+                               + quoted(at("my discs/game disc.bin"));
+    ASSERT_EQ(runProgram("sh", {"-c", "zip -q -0 -j \"$0\"/several.zip " + images, work_ / "."}, work_).status, 0);
+    ASSERT_EQ(runProgram("zip", {"-q", "-j", work_ / "none.zip", work_ / "notes.txt"}, work_).status, 0);
+    const struct {
+        std::string source, message;
+    } cases[] = {
+        {work_ / "several.zip",
+         "several.zip holds more than one disc image; unpack the one to view:\ngame disc.cue\ngame disc.iso"},
+        {work_ / "none.zip", "none.zip holds no disc image"},
+        {work_ / "huge.zip", "the file 2 in huge.zip holds 314572800 bytes, over the 256 MiB read from an archive"},
+    };
+    for (const auto &c : cases) {
+        const Outcome r = exportFrom(c.source, work_ / "out");
+        EXPECT_EQ(r.status, 1) << c.source;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.message << "\n" << r.err;
+        EXPECT_FALSE(fs::exists(work_ / "out"));
+    }
+}
+
 TEST_F(ExportFromImage, MakediscLeavesNoPassingImage)
 {
     EXPECT_FALSE(fs::exists(at("my discs/mode 2/game disc.cue.iso.part")));
@@ -170,8 +375,7 @@ TEST_F(ExportFromImage, WhatCannotBeReadIsRefusedWithTheReason)
         {work_ / "lonely.cue", "track file 'game disc.bin' named by lonely.cue is missing"},
         {work_ / "Game.img", work_ / "Game.img" + kinds},
         {work_ / "notes.txt", work_ / "notes.txt" + kinds},
-        {work_ / "game.zip",
-         work_ / "game.zip" + " is a compressed file (ZIP), which is not read: unpack the disc image in it first"},
+        {work_ / "game.zip", "cannot read the archive game.zip: "},
         {work_ / "fifo.cue", work_ / "fifo.bin" + " is a FIFO, not a file"},
         {work_ / "many.toc", "cannot read many.toc: "},
     };

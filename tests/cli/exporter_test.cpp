@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // quillamet-export run as a program on a generated data file: every picture
-// of the disc, the options, PNG output, the progress line, and its errors.
+// of the disc, the options, PNG output, the contact sheet, the progress line,
+// and its errors.
 #include "tests/support/bmp.h"
 #include "tests/support/files.h"
 #include "tests/support/locales.h"
@@ -10,6 +11,7 @@
 
 #include "picture/catalogue.h"
 #include "picture/errors.h"
+#include "picture/glyphs.h"
 #include "picture/messages.h"
 #include "tools/discgen/discgen.h"
 
@@ -204,6 +206,112 @@ TEST_F(Exporter, PngKeepsEveryFiveBitValue)
     }));
 }
 
+// The 5-bit value of an 8-bit channel that (v << 3) | (v >> 2) made; 0x100
+// for any other.
+unsigned fiveBitsOf(int e)
+{
+    return (e >> 3 << 3 | e >> 5) == e ? unsigned(e >> 3) : 0x100u;
+}
+
+struct Job {
+    TGenre genre;
+    int number;
+};
+
+struct SheetCase {
+    const char *name;
+    std::vector<std::string> options;
+    std::vector<Job> jobs;
+    int cellWidth, cellHeight;  // the largest picture's
+};
+
+std::vector<Job> genreJobs(TGenre genre, int first, int last)
+{
+    std::vector<Job> jobs;
+    for (int n = first; n <= last; ++n)
+        jobs.push_back({genre, n});
+    return jobs;
+}
+
+// Each picture at 1:1 in the middle of its cell, row by row, 8 cells a row
+// with 4 pixels around each; cells as large as the largest picture, with a
+// strip of 3 + 7 pixels for the caption, whose glyphs lie centred under it.
+TEST_F(Exporter, ContactSheetHoldsEveryChosenPictureInItsCellWithItsCaption)
+{
+    std::vector<Job> all = genreJobs(gnBromide, 1, 15);
+    for (const auto &more : {genreJobs(gnBattleScene, 1, 85), genreJobs(gnCharacter, 1, 11)})
+        all.insert(all.end(), more.begin(), more.end());
+    const SheetCase cases[] = {
+        {"whole disc", {}, all, BromideWidth, BromideHeight},
+        {"faces 3 to 5", {"-g", "character", "-n", "3-5"}, genreJobs(gnCharacter, 3, 5), FaceWidth, FaceHeight},
+        {"battle scenes and faces 9 to 11",
+         {"-g", "battle,character", "-n", "9-11"},
+         [] {
+             std::vector<Job> jobs = genreJobs(gnBattleScene, 9, 11);
+             const auto faces = genreJobs(gnCharacter, 9, 11);
+             jobs.insert(jobs.end(), faces.begin(), faces.end());
+             return jobs;
+         }(),
+         BattleWidth,
+         BattleHeight},
+    };
+    for (const SheetCase &c : cases) {
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--contact-sheet", out("sheet.png"), dataFile()});
+        const Outcome r = run(args, "LC_ALL=C");
+        ASSERT_EQ(r.status, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(r.out, "contact sheet of " + std::to_string(c.jobs.size()) + " pictures written to "
+                             + out("sheet.png") + "\n");
+        const Png sheet = readPng(out("sheet.png"));
+        const int columns = int(std::min<std::size_t>(c.jobs.size(), 8));
+        const int rows = int((c.jobs.size() + 7) / 8);
+        const int cellHeight = c.cellHeight + 3 + 7;
+        ASSERT_EQ(sheet.width(), 4 + columns * (c.cellWidth + 4)) << c.name;
+        ASSERT_EQ(sheet.height(), 4 + rows * (cellHeight + 4)) << c.name;
+        EXPECT_EQ(fiveBitsOf(sheet.at(0, 0)[0]), 24u) << "the light grey background";
+        const auto pixel = [&](int x, int y) {
+            const std::uint8_t *rgb = sheet.at(x, y);
+            return fiveBitsOf(rgb[0]) << 10 | fiveBitsOf(rgb[1]) << 5 | fiveBitsOf(rgb[2]);
+        };
+        for (std::size_t i = 0; i < c.jobs.size(); ++i) {
+            const Job &job = c.jobs[i];
+            const int left = 4 + int(i % 8) * (c.cellWidth + 4), top = 4 + int(i / 8) * (cellHeight + 4);
+            const discgen::Picture p = discgen::makePicture(job.genre, job.number);
+            const int x0 = left + (c.cellWidth - p.width) / 2, y0 = top + (c.cellHeight - p.height) / 2;
+            EXPECT_TRUE(holdsGeneratedPicture(job.genre, job.number, p.width, p.height,
+                                              [&](int x, int y) { return pixel(x0 + x, y0 + y); }))
+                << c.name << ": " << i;
+            const char letter = job.genre == gnBromide ? 'B' : job.genre == gnBattleScene ? 'S' : 'C';
+            const std::string caption = {letter, char('0' + job.number / 10), char('0' + job.number % 10)};
+            const int cx = left + (c.cellWidth - 17) / 2, cy = top + c.cellHeight + 3;
+            int wrong = 0;
+            for (int g = 0; g < 3; ++g)
+                for (int y = 0; y < 7; ++y)
+                    for (int x = 0; x < 6; ++x) {
+                        const bool ink = x < 5 && glyph5x7(caption[std::size_t(g)])[y * 5 + x] == '1';
+                        wrong += pixel(cx + g * 6 + x, cy + y) != (ink ? 0u : (24u << 10 | 24u << 5 | 24u));
+                    }
+            EXPECT_EQ(wrong, 0) << c.name << ": caption " << caption;
+        }
+    }
+}
+
+// Nothing is written when the sheet cannot be whole, nor over the data file.
+TEST_F(Exporter, ContactSheetThatCannotBeMadeWritesNothing)
+{
+    fs::create_directory(work_ / "empty");
+    const Outcome noData = run({"--contact-sheet", out("sheet.png"), work_ / "empty"});
+    EXPECT_EQ(noData.status, 1);
+    EXPECT_NE(noData.err.find(work_ / "empty/2"), std::string::npos) << noData.err;
+    EXPECT_FALSE(fs::exists(out("sheet.png")));
+
+    const std::vector<std::uint8_t> before = readBytes(dataFile());
+    const Outcome onData = run({"--contact-sheet", dataFile(), dataFile()}, "LC_ALL=C");
+    EXPECT_EQ(onData.status, 1);
+    EXPECT_EQ(onData.err, "quillamet-export: " + dataFile() + " is the data file: not written.\n");
+    EXPECT_EQ(readBytes(dataFile()), before);
+}
+
 TEST_F(Exporter, HelpExplainsTheOptionsAndThePngExpansion)
 {
     for (const char *locale : {"LANG=C", "LANG=ja_JP.UTF-8"}) {
@@ -217,13 +325,15 @@ TEST_F(Exporter, HelpExplainsTheOptionsAndThePngExpansion)
 }
 
 // Every kind of disc image the disc layer opens: its sheet and track files,
-// and the sector sizes of a bare track.
+// the sector sizes of a bare track, CHD files and the archives read.
 TEST_F(Exporter, HelpNamesEveryKindOfDiscImage)
 {
     for (const char *locale : {"LANG=C", "LANG=ja_JP.UTF-8"}) {
         const Outcome r = run({"--help"}, locale);
-        for (const char *kind : {".iso", ".cue", ".bin", ".toc", ".ccd", ".img", ".mds", ".mdf", ".nrg", "MODE1/2048",
-                                 "MODE1/2352", "MODE2/2336", "MODE2/2352", "AUDIO", "2048", "2336", "2352", "2448"})
+        for (const char *kind :
+             {".iso",       ".cue",       ".bin",       ".toc",  ".ccd", ".img", ".mds", ".mdf",
+              ".nrg",       ".chd",       ".zip",       ".7z",   ".tar", ".gz",  ".xz",  "MODE1/2048",
+              "MODE1/2352", "MODE2/2336", "MODE2/2352", "AUDIO", "2048", "2336", "2352", "2448"})
             EXPECT_NE(r.out.find(kind), std::string::npos) << locale << ": " << kind;
     }
 }

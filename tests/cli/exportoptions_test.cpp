@@ -111,6 +111,31 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"LoneDashIsAnOperand", {"-", "O", "--png"}, kWholeDisc, "-", true}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A contact sheet names its file in the option: SOURCE alone, or nothing
+// with --data-file; -g and -n choose its pictures as they do files.
+TEST(CommandLineSheet, TakesItsFileAndSourceAlone)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string dataFile;
+        bool asDataFile;
+        std::vector<PictureJob> jobs;
+    } cases[] = {
+        {{"--contact-sheet", "S.png", "D"}, "D", false, kWholeDisc},
+        {{"-gcharacter", "--contact=S.png", "-n", "2-3", "D"}, "D", false, jobsOf({{gnCharacter, 2, 3}})},
+        {{"--data-file=F", "--contact-sheet=S.png"}, "F", true, kWholeDisc},
+    };
+    for (const auto &c : cases) {
+        const Options options = parseOptions(c.args);
+        EXPECT_EQ(options.contactSheet, "S.png");
+        EXPECT_EQ(options.dataFile, c.dataFile);
+        EXPECT_EQ(options.asDataFile, c.asDataFile);
+        EXPECT_EQ(options.outDir, "");
+        EXPECT_EQ(textOf(options.jobs), textOf(c.jobs));
+    }
+    EXPECT_EQ(parseOptions({"D", "O"}).contactSheet, "");
+}
+
 TEST(CommandLineInfo, HelpAndVersionNeedNoOperands)
 {
     EXPECT_TRUE(parseOptions({"-h"}).help);
@@ -183,7 +208,17 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"NoOperands", {}, "give two operands, SOURCE and OUTDIR"},
         Refused{"ThreeOperands", {"D", "O", "more"}, "give two operands, SOURCE and OUTDIR"},
         Refused{"OperandsAfterDoubleDashCount", {"D", "--", "O", "--png"}, "give two operands, SOURCE and OUTDIR"},
-        Refused{"EmptyOperand", {"D", ""}, "SOURCE and OUTDIR cannot be empty paths"}),
+        Refused{"EmptyOperand", {"D", ""}, "SOURCE and OUTDIR cannot be empty paths"},
+        Refused{"SheetWithOutdir",
+                {"--contact-sheet=S.png", "D", "O"},
+                "with --contact-sheet, give SOURCE alone (nothing with --data-file)"},
+        Refused{"SheetWithoutSource",
+                {"--contact-sheet=S.png"},
+                "with --contact-sheet, give SOURCE alone (nothing with --data-file)"},
+        Refused{"SheetAndDataFileWithAnOperand",
+                {"--data-file=F", "--contact-sheet=S.png", "D"},
+                "with --contact-sheet, give SOURCE alone (nothing with --data-file)"},
+        Refused{"SheetWithoutAName", {"--contact-sheet=", "D"}, "option '--contact-sheet' requires a value"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The arguments go where the pattern puts them, so that a translation can

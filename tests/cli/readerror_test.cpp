@@ -2,7 +2,8 @@
 // The export loop on a data file whose reads misbehave: pieces delivered a
 // few bytes at a time give the same pictures; a read the system refuses is
 // that picture's failure, named with the data file and the reason, and the
-// others are still written.
+// others are still written; a contact sheet with such a picture is not
+// written at all.
 #include "tests/support/bmp.h"
 #include "tests/support/files.h"
 #include "tests/support/pictures.h"
@@ -82,6 +83,25 @@ TEST_F(ExportReads, ARefusedReadFailsThatPictureOnly)
     EXPECT_EQ(names(snapshot(out.path())), std::vector<std::string>{"bromide-02.bmp"});
     expectPicture("bromide-02.bmp", gnBromide, 2);
     EXPECT_EQ(DataStream, nullptr);
+}
+
+TEST_F(ExportReads, ARefusedReadWritesNoContactSheet)
+{
+    CatalogueList faces = makeCatalogueList(gnCharacter);
+    faces.ItemIndex = 1;
+    const std::int64_t bad = lookupBase(faces) + 100;
+    Options options;
+    options.dataFile = *disc_ / "2";
+    options.contactSheet = out / "sheet.png";
+    options.jobs = {{gnCharacter, 1}, {gnCharacter, 2}, {gnCharacter, 3}};
+    const ReadTrouble trouble{std::size_t(-1), bad, bad + 512, EIO};
+    const ExportResult r =
+        exportContactSheet(options, {{}, [&](const std::string &m) { errors.push_back(m); }},
+                           [&](const std::string &path) { return test::troubledStream(path, trouble); });
+    EXPECT_TRUE(r.stopped);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "cannot read the data file " + *disc_ / "2" + ": Input/output error");
+    EXPECT_TRUE(names(snapshot(out.path())).empty());
 }
 
 // A track file whose reads the system refuses once the disc is open, as a

@@ -251,7 +251,7 @@ TEST_F(DiscImages, WhatIsNoDiscImageIsNeitherProbedNorOpened)
     fs::copy_file(image("mode 1 image.cue"), here / "lonely.cue");
     test::writeBytes(here / "fifo.cue", "FILE \"fifo.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
     ASSERT_EQ(::mkfifo((here / "fifo.bin").c_str(), 0644), 0);
-    // Archives and compressed images are known by their first bytes.
+    // Archives and CHD files are known by their first bytes; these are broken.
     test::writeBytes(here / "game.zip", std::string("PK\x03\x04", 4) + std::string(5000, 'z'));
     test::writeBytes(here / "game.chd", "MComprHD" + std::string(5000, 'c'));
     test::writeBytes(here / "game.7z", std::string("7z\xBC\xAF\x27\x1C", 6) + std::string(5000, 's'));
@@ -266,9 +266,9 @@ TEST_F(DiscImages, WhatIsNoDiscImageIsNeitherProbedNorOpened)
     } cases[] = {
         {"noise.iso", Reason::NotADisc},    {"noise.cue", Reason::NotADisc},   {"empty.bin", Reason::NotADisc},
         {"fifo.iso", Reason::NotAFile},     {"folder.iso", Reason::NotAFile},  {"lonely.cue", Reason::TrackFileMissing},
-        {"fifo.cue", Reason::NotAFile},     {"missing.iso", Reason::NotFound}, {"game.zip", Reason::Compressed},
-        {"game.chd", Reason::Compressed},   {"game.7z", Reason::Compressed},   {"game.iso.xz", Reason::Compressed},
-        {"game.iso.gz", Reason::Compressed}};
+        {"fifo.cue", Reason::NotAFile},     {"missing.iso", Reason::NotFound}, {"game.zip", Reason::BadArchive},
+        {"game.chd", Reason::BadSheet},     {"game.7z", Reason::BadArchive},   {"game.iso.xz", Reason::BadArchive},
+        {"game.iso.gz", Reason::BadArchive}};
     for (const auto &c : cases) {
         const std::string path = here / c.name;
         EXPECT_EQ(refusal(path), c.reason) << c.name;

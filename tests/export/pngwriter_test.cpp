@@ -67,6 +67,34 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PngWriterTest,
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
 
+void writeBytes(const std::string &path, const std::vector<std::uint8_t> &bytes)
+{
+    test::writeBytes(path, std::string(bytes.begin(), bytes.end()));
+}
+
+// Paeth alone, as contact sheets are written, and 8-bit rows given as they
+// are: the same pixels come back.
+TEST(PngWriter, PaethAndEightBitRowsKeepEveryPixel)
+{
+    TempDir dir;
+    const TBitmap picture = ramps(33, 7);
+    const std::vector<std::uint8_t> paeth = encodePng(picture, PngFilter::Paeth);
+    writeBytes(dir / "paeth.png", paeth);
+    const std::vector<std::uint8_t> chosen = encodePng(picture);
+    writeBytes(dir / "chosen.png", chosen);
+    EXPECT_NE(paeth, chosen) << "the filter option took no effect";
+    EXPECT_EQ(readPng(dir / "paeth.png").rgb, readPng(dir / "chosen.png").rgb);
+
+    std::vector<std::uint8_t> rgb(5 * 3 * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = std::uint8_t(i * 37 + 1);  // values no widening can give
+    writeBytes(dir / "rgb.png", encodeRgbPng(rgb.data(), 5, 3));
+    const Png png = readPng(dir / "rgb.png");
+    EXPECT_EQ(png.width(), 5);
+    EXPECT_EQ(png.height(), 3);
+    EXPECT_EQ(png.rgb, rgb);
+}
+
 TEST(PngWriter, EmptySurfaceWritesNothing)
 {
     TempDir dir;

@@ -1,15 +1,17 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The manual pages: each names every kind of disc image the programs open,
-# the Japanese ones say their encoding on their first line, and man formats
-# each without a warning (those a Japanese line that cannot be broken gives
-# aside).
+# The manual pages: those of the viewer and the exporter name every kind of
+# disc image the programs open, the Japanese ones say their encoding on their
+# first line, and man formats each without a warning (those a Japanese line
+# that cannot be broken gives aside).
 #   pages_test.sh MANDIR
 set -u
 mandir=$1
 status=0
-kinds='.iso .cue .bin .toc .ccd .img .mds .mdf .nrg MODE1/2048 MODE1/2352 MODE2/2336 MODE2/2352 AUDIO 2048 2336 2352 2448'
-for page in "$mandir"/*.1 "$mandir"/ja/*.1; do
+kinds='.iso .cue .bin .toc .ccd .img .mds .mdf .nrg .chd .zip .7z .tar .gz .xz MODE1/2048 MODE1/2352 MODE2/2336 MODE2/2352 AUDIO 2048 2336 2352 2448'
+# The two programs that take a disc image as SOURCE; the thumbnailer's page
+# refers to the exporter's for the kinds.
+for page in "$mandir"/Quillamet.1 "$mandir"/quillamet-export.1 "$mandir"/ja/Quillamet.1 "$mandir"/ja/quillamet-export.1; do
   for kind in $kinds; do
     if ! grep -qF -- "$kind" "$page"; then
       echo "$page: does not name $kind" >&2

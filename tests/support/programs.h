@@ -7,10 +7,13 @@
 #include "tests/support/tempdir.h"
 
 #include <cstdlib>
+#include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace quillamet::test {
 
@@ -43,6 +46,21 @@ inline Outcome runProgram(const std::string &program, const std::vector<std::str
     command += " >" + quoted(dir / "out.txt") + " 2>" + quoted(dir / "err.txt");
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, textOf(dir / "out.txt"), textOf(dir / "err.txt")};
+}
+
+// The first of the tools that is not on PATH, or nullptr.
+inline const char *missingTool(std::initializer_list<const char *> tools)
+{
+    const char *const path = std::getenv("PATH");
+    for (const char *tool : tools) {
+        bool found = false;
+        std::istringstream folders(path != nullptr ? path : "");
+        for (std::string folder; !found && std::getline(folders, folder, ':');)
+            found = !folder.empty() && ::access((folder + "/" + tool).c_str(), X_OK) == 0;
+        if (!found)
+            return tool;
+    }
+    return nullptr;
 }
 
 }  // namespace quillamet::test

@@ -33,20 +33,7 @@ using test::smallDisc;
 constexpr std::size_t UserSize = 2048, FrameSize = 2352;
 constexpr long ToneSectors = test::ToneSectors;
 
-// The first of the tools that is not on PATH, or nullptr.
-const char *missingTool(std::initializer_list<const char *> tools)
-{
-    const char *const path = std::getenv("PATH");
-    for (const char *tool : tools) {
-        bool found = false;
-        std::istringstream folders(path != nullptr ? path : "");
-        for (std::string folder; !found && std::getline(folders, folder, ':');)
-            found = !folder.empty() && ::access((folder + "/" + tool).c_str(), X_OK) == 0;
-        if (!found)
-            return tool;
-    }
-    return nullptr;
-}
+using test::missingTool;
 
 // Whether `actual` begins with `expected` (or is it, when `whole`), with the
 // first difference where not: images are too large to print.

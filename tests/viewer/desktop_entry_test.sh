@@ -27,7 +27,8 @@ for type in $types; do
 done
 for pair in game.iso:application/x-cd-image game.cue:application/x-cue game.toc:application/x-cdrdao-toc \
             game.nrg:application/x-nrg game.ccd:application/x-ccd game.mds:application/x-mds \
-            game.mdf:application/x-mdf game.img:application/x-raw-disk-image; do
+            game.mdf:application/x-mdf game.img:application/x-raw-disk-image game.chd:application/x-chd \
+            game.chd:application/x-mame-chd; do
   name=${pair%%:*} type=${pair#*:}
   cat /usr/share/mime/globs2 "$ours/globs2" | grep -q "^[0-9]*:$type:\*\.${name##*.}\$" \
     || { echo "$name: not of type $type" >&2; exit 1; }

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's place on the desktop: the window's desktop file name names a
 // desktop entry and an AppStream component of ours, which name the icon and
-// both programs; every hicolor icon has the size its folder says.
+// both programs; every hicolor icon has the size its folder says; the open
+// dialog offers every kind of file that the entry opens.
 #include "resources/resources.h"
+#include "viewer/opendialog.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMap>
+#include <QMimeDatabase>
 #include <QSettings>
 #include <QStringList>
 #include <QXmlStreamReader>
@@ -44,7 +48,7 @@ TEST(Desktop, WindowNamesTheDesktopEntryThatTheMetainfoLaunches)
     const QString metainfo = kResources + "/" + id + ".metainfo.xml";
     EXPECT_EQ(elementTexts(metainfo, "id"), QStringList{id});
     EXPECT_EQ(elementTexts(metainfo, "launchable"), QStringList{id + ".desktop"});
-    EXPECT_EQ(elementTexts(metainfo, "binary"), (QStringList{"Quillamet", "quillamet-export"}));
+    EXPECT_EQ(elementTexts(metainfo, "binary"), (QStringList{"Quillamet", "quillamet-export", "quillamet-thumbnail"}));
     EXPECT_EQ(elementTexts(metainfo, "project_license"), QStringList{"GPL-3.0-or-later"});
 }
 
@@ -89,6 +93,49 @@ TEST(Desktop, EveryHicolorIconHasItsSizeAndShowsThePicture)
         EXPECT_EQ(icon.size(), QSize(size, size)) << size;
         // The card's top left corner is opaque at every size, outline and all.
         EXPECT_EQ(qAlpha(icon.pixel(size / 8, size / 8)), 255) << size;
+    }
+}
+
+// The glob patterns of our own MIME types, by type.
+QMap<QString, QStringList> ownGlobs()
+{
+    QFile file(kResources + "/io.github.quillamet.Quillamet.mime.xml");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QMap<QString, QStringList> globs;
+    QString type;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("mime-type"))
+            type = xml.attributes().value("type").toString();
+        else if (xml.name() == QLatin1String("glob"))
+            globs[type] << xml.attributes().value("pattern").toString();
+    }
+    return globs;
+}
+
+TEST(Desktop, OpenDialogOffersEveryPatternOfTheTypesTheEntryOpens)
+{
+    QSettings desktop(kResources + "/" + QString::fromLatin1(desktopId()) + ".desktop", QSettings::IniFormat);
+    const QStringList types = desktop.value("Desktop Entry/MimeType").toString().split(';', Qt::SkipEmptyParts);
+    ASSERT_FALSE(types.isEmpty());
+    QStringList offered;
+    for (const char *const *p = DiscImagePatterns; *p; ++p)
+        offered << QString::fromLatin1(*p);
+    const QMap<QString, QStringList> own = ownGlobs();
+    const QMimeDatabase system;
+    for (const QString &type : types) {
+        QStringList globs = own.value(type);
+        if (globs.isEmpty()) {
+            const QMimeType known = system.mimeTypeForName(type);
+            if (!known.isValid())
+                GTEST_SKIP() << type.toStdString() << " is not in the system's MIME database (shared-mime-info)";
+            globs = known.globPatterns();
+        }
+        ASSERT_FALSE(globs.isEmpty()) << type.toStdString();
+        for (const QString &glob : globs)
+            EXPECT_TRUE(offered.contains(glob.toLower())) << type.toStdString() << ": " << glob.toStdString();
     }
 }
 

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's keys, pressed as the window system delivers them, to whatever
 // control has the focus: Right, PageDown, Left and PageUp step in every panel
-// mode exactly while ">" and "<" are enabled; Up and Down stay the drive
-// list's; Ctrl+S saves as a double-click on the picture does; Ctrl+C copies
-// the picture on show to the clipboard.
+// mode exactly while ">" and "<" are enabled, and so do Home and End to the
+// genre's first and last picture; Up and Down stay the drive list's; Ctrl+S
+// saves as a double-click on the picture does; Ctrl+C copies the picture on
+// show to the clipboard. The wheel over the picture steps a notch at a time.
 #include "tests/support/files.h"
 #include "tests/viewer/viewertest.h"
 
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <filesystem>
 
@@ -70,7 +72,7 @@ protected:
 struct StepKey {
     const char *name;
     Qt::Key key;
-    int step;
+    int (*to)(int index, int count);  // where the key leads
 };
 
 void PrintTo(const StepKey &k, std::ostream *os)
@@ -78,11 +80,26 @@ void PrintTo(const StepKey &k, std::ostream *os)
     *os << k.name;
 }
 
+int forward(int index, int count)
+{
+    return (index + 1) % count;
+}
+int back(int index, int count)
+{
+    return (index + count - 1) % count;
+}
+int first(int, int)
+{
+    return 0;
+}
+int last(int, int count)
+{
+    return count - 1;
+}
+
 const StepKey stepKeys[] = {
-    {"Right", Qt::Key_Right, +1},
-    {"PageDown", Qt::Key_PageDown, +1},
-    {"Left", Qt::Key_Left, -1},
-    {"PageUp", Qt::Key_PageUp, -1},
+    {"Right", Qt::Key_Right, forward}, {"PageDown", Qt::Key_PageDown, forward}, {"Left", Qt::Key_Left, back},
+    {"PageUp", Qt::Key_PageUp, back},  {"Home", Qt::Key_Home, first},           {"End", Qt::Key_End, last},
 };
 
 class StepKeyTest : public KeyTest, public ::testing::WithParamInterface<std::tuple<StepKey, State>> {};
@@ -94,6 +111,9 @@ TEST_P(StepKeyTest, StepsFromWhereverTheFocusIsExactlyWhileTheButtonsAreEnabled)
         GTEST_SKIP() << "the file system grants no lease";
     ASSERT_EQ(form().Button2->isEnabled(), state.buttonsEnabled);
     ASSERT_EQ(form().Button3->isEnabled(), state.buttonsEnabled);
+    // From the middle, where Home and End move too.
+    if (state.buttonsEnabled)
+        form().ComboBox1.ItemIndex = 6;
     const int before = form().ComboBox1.ItemIndex;
     const QString counterBefore = counter(), drive = form().DriveComboBox1->Drive();
     const PanelMode mode = panelMode(form());
@@ -103,7 +123,7 @@ TEST_P(StepKeyTest, StepsFromWhereverTheFocusIsExactlyWhileTheButtonsAreEnabled)
     press(form(), key.key);
 
     if (state.buttonsEnabled) {
-        const int after = (before + key.step + 15) % 15;
+        const int after = key.to(before, 15);
         EXPECT_EQ(form().ComboBox1.ItemIndex, after) << "focus on " << focus;
         EXPECT_EQ(counter(), QStringLiteral("%1/15").arg(after + 1));
         EXPECT_EQ(pixelsOf(form().Image1->Bitmap()), expectedPixels(gnBromide, after + 1));
@@ -135,6 +155,112 @@ TEST_F(KeyTest, StepKeysStepTheGenreOnShowOnly)
     EXPECT_EQ(counter(), QStringLiteral("2/85"));
     EXPECT_EQ(pixelsOf(form().Image1->Bitmap()), expectedPixels(gnBattleScene, 2));
     EXPECT_EQ(form().ComboBox1.ItemIndex, 0);
+}
+
+struct GenreItem {
+    QAction *TMainForm::*item;
+    TGenre genre;
+    int count;
+};
+const GenreItem genreItems[] = {
+    {&TMainForm::N1, gnBromide, 15}, {&TMainForm::C1, gnBattleScene, 85}, {&TMainForm::C2, gnCharacter, 11}};
+
+// End and Home leave the genre where a step would: ">" after End wraps to
+// the first, and the other genres keep their places.
+TEST_F(KeyTest, HomeAndEndShowTheFirstAndLastPictureOfEachGenre)
+{
+    start(disc);
+    for (const GenreItem &g : genreItems) {
+        choose(form().*g.item);
+        press(form(), Qt::Key_Right);
+        press(form(), Qt::Key_End);
+        EXPECT_EQ(counter(), QStringLiteral("%1/%1").arg(g.count));
+        EXPECT_EQ(pixelsOf(form().Image1->Bitmap()), expectedPixels(g.genre, g.count));
+        press(form(), Qt::Key_Right);
+        EXPECT_EQ(counter(), QStringLiteral("1/%1").arg(g.count));
+        press(form(), Qt::Key_Right);
+        press(form(), Qt::Key_Home);
+        EXPECT_EQ(counter(), QStringLiteral("1/%1").arg(g.count));
+        EXPECT_EQ(pixelsOf(form().Image1->Bitmap()), expectedPixels(g.genre, 1));
+        press(form(), Qt::Key_End);
+    }
+    for (const GenreItem &g : genreItems) {
+        choose(form().*g.item);
+        EXPECT_EQ(counter(), QStringLiteral("%1/%1").arg(g.count)) << "the genre keeps its last place";
+    }
+    // The drive list, which would take Home and End for its own entries, keeps its choice.
+    form().DriveComboBox1->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), form().DriveComboBox1);
+    press(form(), Qt::Key_Home);
+    EXPECT_EQ(counter(), QStringLiteral("1/11"));
+    press(form(), Qt::Key_End);  // the last entry is the volume without the disc
+    EXPECT_EQ(counter(), QStringLiteral("11/11"));
+    EXPECT_EQ(form().DriveComboBox1->Drive(), volumeRoot(disc));
+    EXPECT_EQ(dataAvailable(form()), DataAvailable::Yes);
+    EXPECT_TRUE(reports.empty());
+}
+
+// A wheel event where the pointer is, given to the topmost item there as the
+// window system gives it. The picture lies at (160, 300) of the frame.
+void turnWheel(TMainForm &form, QPoint angle, QPoint inPanel = {160, 300})
+{
+    QWidget *target = form.Panel1->childAt(inPanel);
+    if (!target)
+        target = form.Panel1;
+    const QPointF local = target->mapFrom(form.Panel1, inPanel);
+    QWheelEvent event(local, target->mapToGlobal(local), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+}
+
+struct WheelCase {
+    const char *name;
+    std::vector<int> deltas;  // eighths of a degree, one event each; 120 a notch, down negative
+    int steps;                // ">" less "<"
+};
+
+TEST_F(KeyTest, TheWheelOverThePictureStepsANotchAtATime)
+{
+    const WheelCase cases[] = {
+        {"one notch down", {-120}, +1},
+        {"one notch up", {120}, -1},
+        {"three notches in one event", {-360}, +3},
+        {"eighths of a notch", {-15, -15, -15, -15, -15, -15, -15}, 0},
+        {"eight eighths", {-15, -15, -15, -15, -15, -15, -15, -15}, +1},
+        {"eighths up, eight and a half", {15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15}, -1},
+        {"half a notch down, then one up", {-60, 15, 15, 15, 15, 15, 15, 15, 15}, -1},
+        {"half down and half up", {-60, 60}, 0},
+        {"two notches in parts", {-90, -90, -60}, +2},
+    };
+    for (const WheelCase &c : cases) {
+        start(disc);
+        form().ComboBox1.ItemIndex = 6;
+        for (const int delta : c.deltas)
+            turnWheel(form(), {0, delta});
+        const int expected = 6 + c.steps;
+        EXPECT_EQ(form().ComboBox1.ItemIndex, expected) << c.name;
+        if (c.steps != 0) {
+            EXPECT_EQ(counter(), QStringLiteral("%1/15").arg(expected + 1)) << c.name;
+            EXPECT_EQ(pixelsOf(form().Image1->Bitmap()), expectedPixels(gnBromide, expected + 1)) << c.name;
+        }
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
+// Only the wheel's vertical turn, and only while ">" and "<" are enabled;
+// it wraps as they do.
+TEST_F(KeyTest, TheWheelStepsOnlyWhileTheButtonsAreEnabled)
+{
+    start(disc);
+    turnWheel(form(), {-120, 0});
+    EXPECT_EQ(counter(), QStringLiteral("1/15"));
+    turnWheel(form(), {0, 120});
+    EXPECT_EQ(counter(), QStringLiteral("15/15"));
+    pick(empty);
+    ASSERT_EQ(dataAvailable(form()), DataAvailable::No);
+    turnWheel(form(), {0, -120});
+    EXPECT_EQ(counter(), QStringLiteral("15/15"));
+    EXPECT_EQ(form().ComboBox1.ItemIndex, 14);
 }
 
 TEST_F(KeyTest, UpAndDownStayWithTheDriveList)

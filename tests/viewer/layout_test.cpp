@@ -367,7 +367,8 @@ TEST_F(LayoutTest, TitleTakesItsFontWhenFirstShown)
     EXPECT_EQ(form.Label3->geometry(), textBox(131, 168, form.Label3));
 }
 
-TEST_F(LayoutTest, MenuHasItsCaptionsAndRadioGroupAndNoShortcuts)
+// Beside them, the one addition: 開く... with Ctrl+O above 終了.
+TEST_F(LayoutTest, MenuHasItsCaptionsAndRadioGroupAndNoShortcutsButOpen)
 {
     TMainForm &form = start(addVolume(Root::Empty));
     const QList<QAction *> bar = form.MainMenu1->actions();
@@ -378,7 +379,12 @@ TEST_F(LayoutTest, MenuHasItsCaptionsAndRadioGroupAndNoShortcuts)
     EXPECT_EQ(form.File1->title(), QStringLiteral("ファイル(&F)"));
     EXPECT_EQ(form.G1->title(), QStringLiteral("ジャンル(&G)"));
     EXPECT_EQ(form.Help1->title(), QStringLiteral("ヘルプ(&H)"));
-    EXPECT_EQ(form.File1->actions(), QList<QAction *>{form.Exit1});
+    ASSERT_EQ(form.File1->actions().size(), 2);
+    QAction *open = form.File1->actions().front();
+    EXPECT_EQ(form.File1->actions().back(), form.Exit1);
+    EXPECT_EQ(open->text(), QStringLiteral("開く(&O)..."));
+    EXPECT_EQ(open->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_FALSE(open->isSeparator());
     EXPECT_EQ(form.G1->actions(), (QList<QAction *>{form.N1, form.C1, form.C2}));
     EXPECT_EQ(form.Help1->actions(), QList<QAction *>{form.About1});
     EXPECT_EQ(form.Exit1->text(), QStringLiteral("終了(&X)"));

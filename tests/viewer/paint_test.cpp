@@ -3,7 +3,8 @@
 // button by the mouse or the space bar paints nothing at once, not even the
 // picture and counter that a step has left waiting; the event loop then
 // paints the picture and the counter once each, and the button in its new
-// state.
+// state. A press and release both handled before the loop paints leave the
+// button as it was painted, and it is not painted again.
 #include "tests/viewer/viewertest.h"
 
 #include <QTest>
@@ -119,6 +120,38 @@ TEST_P(PressPaintTest, PressAndReleasePaintNothingAtOnceAndTheLoopPaintsEachOnce
     EXPECT_EQ(caption.count, 2);
     EXPECT_GT(look.count, looks);
     EXPECT_FALSE(look.lastDown) << "the release is not shown";
+}
+
+// A quick click, its press and release handled in one go, paints the new
+// picture and counter once each and the button not at all, for it looks as
+// it did; the first click may give it the focus, shown by one paint.
+TEST_P(PressPaintTest, AQuickClickPaintsTheButtonOnlyWhereItsLookChanged)
+{
+    start(addVolume(Root::Disc));
+    QCoreApplication::processEvents();
+    Paints picture(form().Image1), caption(form().Label4->caption()), look(button());
+    const auto click = [&] {
+        if (GetParam().way == Way::Mouse)
+            QTest::mouseClick(form().windowHandle(), Qt::LeftButton, {}, at());
+        else
+            QTest::keyClick(button(), Qt::Key_Space);
+        QCoreApplication::processEvents();
+    };
+
+    click();
+    const int looksAfterFirst = look.count;
+    EXPECT_EQ(picture.count, 1);
+    EXPECT_EQ(caption.count, 1);
+    EXPECT_LE(looksAfterFirst, 1);
+    EXPECT_FALSE(look.lastDown);
+
+    click();
+    click();
+    const bool next = GetParam().button == &TMainForm::Button2;
+    EXPECT_EQ(counter(), QString::fromLatin1(next ? "4/15" : "13/15"));
+    EXPECT_EQ(picture.count, 3);
+    EXPECT_EQ(caption.count, 3);
+    EXPECT_EQ(look.count, looksAfterFirst) << "a button that looks as it did is painted again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, PressPaintTest,

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Saving the picture on show by a double-click on it, with the save dialog
 // answered by the test (viewertest.h): the bytes of the file, the name,
-// Cancel, and the failures, which show their message and lose nothing.
+// Cancel, and the failures, which show their message and lose nothing; in
+// the second file type, the PNG that the exporter writes.
 #include "picture/layout.h"
+#include "tests/support/png.h"
+#include "tests/support/programs.h"
 #include "tests/viewer/viewertest.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -108,6 +112,50 @@ TEST_F(SaveTest, SavesThePictureOnShowOfEachGenreAsItsBmp)
     }
     EXPECT_TRUE(reports.empty());
     EXPECT_EQ(counter(), "2/11");
+}
+
+// Every dialog starts on BMP; chosen, PNG writes the exporter's very file,
+// whose pixels are the picture's widened to 8 bits.
+TEST_F(SaveTest, PngFileTypeWritesThePngTheExporterWrites)
+{
+    const GenreCase cases[] = {
+        {"bromide", &TMainForm::N1, gnBromide, BromideWidth, BromideHeight, 0},
+        {"battle", &TMainForm::C1, gnBattleScene, BattleWidth, BattleHeight, 0},
+        {"character", &TMainForm::C2, gnCharacter, FaceWidth, FaceHeight, 0},
+    };
+    const TempDir exported;
+    const Outcome outcome =
+        runProgram(QUILLAMET_EXPORT_PROGRAM, {"--png", "-q", "-n", "2", discFile(), exported / "out"}, exported);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    start(addVolume(Root::Disc));
+    saveFilter = TSaveDialog::PngFilter;
+    for (const auto &c : cases) {
+        choose(form().*c.item);
+        next();
+        answer(targetQ(c.name));  // no extension: the file type's is added
+        doubleClickPicture();
+        EXPECT_EQ(shownFilter, TSaveDialog::BitmapFilter);
+        const std::string saved = target(std::string(c.name) + ".png");
+        EXPECT_EQ(readFile(saved), readFile(exported / ("out/" + std::string(c.name) + "-02.png"))) << c.name;
+        const Png png = readPng(saved);
+        ASSERT_EQ(png.width(), c.width);
+        ASSERT_EQ(png.height(), c.height);
+        EXPECT_EQ(png.header.bit_depth, 8);
+        EXPECT_EQ(png.header.color_type, SPNG_COLOR_TYPE_TRUECOLOR);
+        const std::vector<std::uint16_t> pixels = expectedPixels(c.genre, 2);
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const std::uint16_t p = pixels[std::size_t(y * c.width + x)];
+                const std::uint8_t *rgb = png.at(x, y);
+                for (int channel = 0; channel < 3; ++channel) {
+                    const unsigned v = (p >> (10 - 5 * channel)) & 31;
+                    wrong += rgb[channel] != ((v << 3) | (v >> 2));
+                }
+            }
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(SaveTest, NameWithoutExtensionGetsBmp)
@@ -250,17 +298,21 @@ TEST_F(SaveTest, LastPictureCanBeSavedAfterTheDataFileWasLost)
     EXPECT_TRUE(reports.empty());
 }
 
-TEST(SaveDialog, DefaultExtensionOnlyForANameWithoutOne)
+TEST(SaveDialog, TheFileTypesExtensionOnlyForANameWithoutOne)
 {
-    const TSaveDialog dialog(nullptr);
-    const std::pair<const char *, const char *> cases[] = {
-        {"/a/picture", "/a/picture.bmp"},
-        {"/a.b/picture", "/a.b/picture.bmp"},
-        {"/a/picture.bmp", "/a/picture.bmp"},
-        {"/a/picture.txt", "/a/picture.txt"},
+    TSaveDialog dialog(nullptr);
+    const struct {
+        int filter;
+        const char *typed, *saved;
+    } cases[] = {
+        {1, "/a/picture", "/a/picture.bmp"},     {1, "/a.b/picture", "/a.b/picture.bmp"},
+        {1, "/a/picture.bmp", "/a/picture.bmp"}, {1, "/a/picture.txt", "/a/picture.txt"},
+        {2, "/a/picture", "/a/picture.png"},     {2, "/a/picture.bmp", "/a/picture.bmp"},
     };
-    for (const auto &[typed, saved] : cases)
-        EXPECT_EQ(dialog.withDefaultExt(QString::fromUtf8(typed)), QString::fromUtf8(saved));
+    for (const auto &c : cases) {
+        dialog.FilterIndex = c.filter;
+        EXPECT_EQ(dialog.withDefaultExt(QString::fromUtf8(c.typed)), QString::fromUtf8(c.saved));
+    }
 }
 
 // The real dialog, looked at and answered while it is up.
@@ -283,12 +335,12 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(RealSaveDialog, OffersBitmapsAndPlacesItselfAThirdDown)
+TEST_F(RealSaveDialog, OffersBitmapsFirstThenPngAndPlacesItselfAThirdDown)
 {
     QWidget owner;
     TSaveDialog dialog(&owner);
     const bool confirmed = execute(dialog, [](QFileDialog &d) {
-        EXPECT_EQ(d.nameFilters(), QStringList{QStringLiteral("ビットマップ(*.bmp)")});
+        EXPECT_EQ(d.nameFilters(), (QStringList{QStringLiteral("ビットマップ(*.bmp)"), QStringLiteral("PNG (*.png)")}));
         EXPECT_EQ(d.selectedNameFilter(), QStringLiteral("ビットマップ(*.bmp)"));
         EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptSave);
         EXPECT_TRUE(d.testOption(QFileDialog::DontConfirmOverwrite));
@@ -433,6 +485,35 @@ TEST_F(RealSaveDialog, TypedNameComesBackAsAFullPathWithBmp)
     });
     EXPECT_TRUE(confirmed);
     EXPECT_EQ(dialog.FileName, typed + QStringLiteral(".bmp"));
+    EXPECT_EQ(dialog.FilterIndex, TSaveDialog::BitmapFilter);
+}
+
+// The file type chosen in the dialog comes back, and gives its extension.
+TEST_F(RealSaveDialog, PngChosenInTheDialogComesBackWithPng)
+{
+    QWidget owner;
+    TSaveDialog dialog(&owner);
+    const QString typed = dir.filePath(QStringLiteral("typed"));
+    const bool confirmed = execute(dialog, [&](QFileDialog &d) {
+        auto *types = d.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(types, nullptr);
+        ASSERT_EQ(types->count(), 2);
+        // As a user's choice: the current entry, then its activation by index and by text.
+        types->setCurrentIndex(1);
+        emit types->activated(1);
+        emit types->textActivated(types->currentText());
+        EXPECT_EQ(d.defaultSuffix(), "png");
+        auto *name = d.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        d.setDirectory(dir.path());
+        QTest::keyClicks(name, QStringLiteral("typed"));
+        QTest::keyClick(name, Qt::Key_Return);
+        if (d.isVisible())
+            d.reject();
+    });
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(dialog.FileName, typed + QStringLiteral(".png"));
+    EXPECT_EQ(dialog.FilterIndex, TSaveDialog::PngFilter);
 }
 
 }  // namespace

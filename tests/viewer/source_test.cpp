@@ -2,15 +2,23 @@
 // Disc sources in the window: the folder or image the program is started
 // with, and those dropped on the window, each an entry of its own in the
 // drive list that is selected and probed; picking away and back; drops that
-// are refused.
+// are refused; sources chosen with File › 開く... (Ctrl+O), in a dialog the
+// test answers and in the real one.
 #include "tests/viewer/viewertest.h"
 
 #include "tools/discgen/images.h"
 #include "viewer/discsource.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 using namespace quillamet;
 using namespace quillamet::test;
@@ -313,6 +321,179 @@ TEST_F(SourceTest, ADropOfNoFolderOrImageChangesNothingAndSaysWhy)
     }
     EXPECT_EQ(entries(), before);
     EXPECT_EQ(DataPath, dataPathOf(disc));
+}
+
+}  // namespace
+
+namespace {
+
+// An open dialog that the test answers, keeping what it was shown with.
+class ScriptedOpenDialog : public TOpenDialog {
+public:
+    ScriptedOpenDialog(QWidget *owner, std::function<std::optional<QString>()> ask)
+        : TOpenDialog(owner), ask_(std::move(ask))
+    {
+    }
+    QString shownDir, shownName;
+    int shown = 0;
+
+protected:
+    std::optional<QString> askForName() override
+    {
+        ++shown;
+        shownDir = InitialDir;
+        shownName = FileName;
+        return ask_();
+    }
+
+private:
+    std::function<std::optional<QString>()> ask_;
+};
+
+class OpenTest : public SourceTest {
+protected:
+    TMainForm &startWithOpenDialog(int volume)
+    {
+        start(volume);
+        auto dialog = std::make_unique<ScriptedOpenDialog>(&form(), [this] { return openAnswer; });
+        openDialog = dialog.get();
+        form().setOpenDialog(std::move(dialog));
+        return form();
+    }
+    // Ctrl+O in the window, answered with path (nothing: Cancel).
+    void open(std::optional<QString> path)
+    {
+        openAnswer = std::move(path);
+        QTest::keyClick(form().windowHandle(), Qt::Key_O, Qt::ControlModifier);
+    }
+    std::optional<QString> openAnswer;
+    ScriptedOpenDialog *openDialog = nullptr;
+};
+
+TEST_F(OpenTest, CtrlOChoosingAnImageOrAFolderShowsItsFirstBromide)
+{
+    const QString folder = addFolder(Root::Disc);
+    for (const QString &source : {images().iso, images().mode2, folder}) {
+        startWithOpenDialog(addVolume(Root::Empty));
+        ASSERT_EQ(panelMode(form()), PanelMode::Splash);
+        open(source);
+        EXPECT_EQ(openDialog->shown, 1);
+        EXPECT_EQ(selectedEntry(), entries().back());
+        EXPECT_EQ(form().DriveComboBox1->Drive(), source);
+        expectFirstBromideFrom(source);
+    }
+}
+
+TEST_F(OpenTest, ChoosingTheDataFileOpensItsFolder)
+{
+    const QString folder = addFolder(Root::Disc);
+    startWithOpenDialog(addVolume(Root::Empty));
+    open(folder + QStringLiteral("/2"));
+    EXPECT_EQ(selectedEntry(), folder);
+    expectFirstBromideFrom(folder);
+}
+
+// As a drop of it: not listed, the reason shown, the window as it was.
+TEST_F(OpenTest, AnImageThatCannotBeReadIsRefusedWithItsReasonAndCancelDoesNothing)
+{
+    startWithOpenDialog(addVolume(Root::Disc));
+    next();
+    const QStringList before = entries();
+    open(images().empty);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].text, QStringLiteral("no file 2 in the root of empty.iso."));
+    reports.clear();
+    open(std::nullopt);
+    EXPECT_EQ(openDialog->shown, 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(entries(), before);
+        EXPECT_EQ(counter(), QStringLiteral("2/15"));
+        EXPECT_EQ(dataAvailable(form()), DataAvailable::Yes);
+        EXPECT_TRUE(reports.empty());
+    }
+}
+
+// On a volume, where saving starts; on a source, in its folder with it
+// selected, so that the next image of a shelf is a click away.
+TEST_F(OpenTest, TheDialogStartsInTheFolderOfTheCurrentSourceElseWhereSavingDoes)
+{
+    startWithOpenDialog(addVolume(Root::Disc));
+    open(images().iso);
+    EXPECT_EQ(openDialog->shownDir, form().SaveDialog1->InitialDir());
+    EXPECT_EQ(openDialog->shownName, QString());
+    open(std::nullopt);
+    EXPECT_EQ(openDialog->shownDir, QFileInfo(images().iso).absolutePath());
+    EXPECT_EQ(openDialog->shownName, images().iso);
+}
+
+// The real dialog, answered while it is up.
+class RealOpenDialog : public ::testing::Test {
+protected:
+    bool execute(TOpenDialog &dialog, std::function<void(QFileDialog &)> act)
+    {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto *shown = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            seen = shown != nullptr;
+            if (shown)
+                act(*shown);
+            if (shown && shown->isVisible())
+                shown->reject();
+        });
+        const bool confirmed = dialog.Execute();
+        EXPECT_TRUE(seen);
+        return confirmed;
+    }
+    // Types name into the dialog's name box and presses Enter.
+    static void enter(QFileDialog &d, const QString &name)
+    {
+        auto *edit = d.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(name);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(RealOpenDialog, OffersDiscImagesAndTheDataFileFirstThenEverything)
+{
+    QWidget owner;
+    TOpenDialog dialog(&owner);
+    dialog.InitialDir = dir.path();
+    execute(dialog, [&](QFileDialog &d) {
+        EXPECT_EQ(
+            d.nameFilters(),
+            (QStringList{QStringLiteral(
+                             "ディスクイメージとデータファイル 2 "
+                             "(*.iso *.iso9660 *.cue *.toc *.nrg *.ccd *.mds *.mdf *.img *.bin *.chd *.zip *.7z *.tar "
+                             "*.tgz *.tar.gz *.gz *.txz *.tar.xz *.xz 2)"),
+                         QStringLiteral("すべてのファイル (*)")}));
+        EXPECT_EQ(d.selectedNameFilter(), d.nameFilters().front());
+        EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptOpen);
+        EXPECT_EQ(d.fileMode(), QFileDialog::ExistingFile);
+        EXPECT_EQ(d.directory().absolutePath(), QDir(dir.path()).absolutePath());
+        EXPECT_EQ(d.windowModality(), Qt::ApplicationModal);
+    });
+}
+
+// "Open" on a copy of the disc takes the folder; on any other folder it goes in.
+TEST_F(RealOpenDialog, OpenOnAFolderHoldingTheDataFileChoosesIt)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("copy"));
+    QDir(dir.path()).mkpath(QStringLiteral("shelf"));
+    QFile::copy(QString::fromStdString(discFile()), dir.filePath(QStringLiteral("copy/2")));
+    QWidget owner;
+    TOpenDialog dialog(&owner);
+    dialog.InitialDir = dir.path();
+    bool stayedOpen = false;
+    EXPECT_FALSE(execute(dialog, [&](QFileDialog &d) {
+        enter(d, QStringLiteral("shelf"));
+        stayedOpen = d.isVisible();
+        EXPECT_EQ(d.directory().absolutePath(), QDir(dir.filePath(QStringLiteral("shelf"))).absolutePath());
+    }));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(execute(dialog, [&](QFileDialog &d) { enter(d, QStringLiteral("copy")); }));
+    EXPECT_EQ(dialog.FileName, QDir::cleanPath(dir.filePath(QStringLiteral("copy"))));
 }
 
 }  // namespace

@@ -225,16 +225,16 @@ namespace {
 // A save dialog that takes its answer from the test, instead of a user.
 class ScriptedDialog : public TSaveDialog {
 public:
-    ScriptedDialog(QWidget *owner, std::function<std::optional<QString>(const QString &)> ask)
+    ScriptedDialog(QWidget *owner, std::function<std::optional<QString>(TSaveDialog &)> ask)
         : TSaveDialog(owner), ask_(std::move(ask))
     {
     }
 
 protected:
-    std::optional<QString> askForName() override { return ask_(FileName); }
+    std::optional<QString> askForName() override { return ask_(*this); }
 
 private:
-    std::function<std::optional<QString>(const QString &)> ask_;
+    std::function<std::optional<QString>(TSaveDialog &)> ask_;
 };
 
 }  // namespace
@@ -249,9 +249,11 @@ void ViewerTest::create()
     });
     form_ = std::make_unique<TMainForm>(std::move(source));
     form_->setErrorReport([this](const ErrorMessage &message) { reports.push_back(message); });
-    form_->setSaveDialog(std::make_unique<ScriptedDialog>(form_.get(), [this](const QString &name) {
+    form_->setSaveDialog(std::make_unique<ScriptedDialog>(form_.get(), [this](TSaveDialog &dialog) {
         ++saveDialogs;
-        shownName = name;
+        shownName = dialog.FileName;
+        shownFilter = dialog.FilterIndex;
+        dialog.FilterIndex = saveFilter;
         return saveAnswer;
     }));
 }

@@ -180,11 +180,14 @@ protected:
 
     std::vector<ErrorMessage> reports;
     // The save dialog is answered by the test: with saveAnswer (nothing:
-    // Cancel). saveDialogs counts the dialogs shown, shownName is the name
-    // the last one started with.
+    // Cancel) in the file type saveFilter. saveDialogs counts the dialogs
+    // shown, shownName and shownFilter are the name and the file type the
+    // last one started with.
     std::optional<QString> saveAnswer;
+    int saveFilter = TSaveDialog::BitmapFilter;
     int saveDialogs = 0;
     QString shownName;
+    int shownFilter = 0;
 
 private:
     struct TestVolume {

@@ -3,6 +3,7 @@
 #include "tools/discgen/discgen.h"
 
 #include "picture/catalogue.h"
+#include "picture/glyphs.h"
 #include "picture/layout.h"
 
 #include <cerrno>
@@ -16,134 +17,15 @@ namespace quillamet::discgen {
 
 namespace {
 
-// 5 x 7 glyphs for the genre letters and the digits.
-const char *glyph(char c)
-{
-    switch (c) {
-    case 'B':
-        return "11110"
-               "10001"
-               "10001"
-               "11110"
-               "10001"
-               "10001"
-               "11110";
-    case 'S':
-        return "01111"
-               "10000"
-               "10000"
-               "01110"
-               "00001"
-               "00001"
-               "11110";
-    case 'C':
-        return "01110"
-               "10001"
-               "10000"
-               "10000"
-               "10000"
-               "10001"
-               "01110";
-    case '0':
-        return "01110"
-               "10001"
-               "10001"
-               "10001"
-               "10001"
-               "10001"
-               "01110";
-    case '1':
-        return "00100"
-               "01100"
-               "00100"
-               "00100"
-               "00100"
-               "00100"
-               "01110";
-    case '2':
-        return "01110"
-               "10001"
-               "00001"
-               "00010"
-               "00100"
-               "01000"
-               "11111";
-    case '3':
-        return "11111"
-               "00010"
-               "00100"
-               "00010"
-               "00001"
-               "10001"
-               "01110";
-    case '4':
-        return "00010"
-               "00110"
-               "01010"
-               "10010"
-               "11111"
-               "00010"
-               "00010";
-    case '5':
-        return "11111"
-               "10000"
-               "11110"
-               "00001"
-               "00001"
-               "10001"
-               "01110";
-    case '6':
-        return "00110"
-               "01000"
-               "10000"
-               "11110"
-               "10001"
-               "10001"
-               "01110";
-    case '7':
-        return "11111"
-               "00001"
-               "00010"
-               "00100"
-               "01000"
-               "01000"
-               "01000";
-    case '8':
-        return "01110"
-               "10001"
-               "10001"
-               "01110"
-               "10001"
-               "10001"
-               "01110";
-    case '9':
-        return "01110"
-               "10001"
-               "10001"
-               "01111"
-               "00001"
-               "00010"
-               "01100";
-    default:
-        return "00000"
-               "00000"
-               "00000"
-               "00000"
-               "00000"
-               "00000"
-               "00000";
-    }
-}
-
 // The text's ink at (x, y) of a label of 3 glyphs scaled by `scale` with its
 // top-left at (left, top): 2 for the glyph, 1 for a one-pixel outline, 0 outside.
 int labelInk(const std::string &text, int scale, int left, int top, int x, int y)
 {
     auto on = [&](int px, int py) {
         const int gx = (px - left) / scale, gy = (py - top) / scale;
-        if (px < left || py < top || gy >= 7 || gx >= 6 * int(text.size()))
+        if (px < left || py < top || gy >= GlyphHeight || gx >= 6 * int(text.size()))
             return false;
-        return gx % 6 < 5 && glyph(text[gx / 6])[gy * 5 + gx % 6] == '1';
+        return gx % 6 < 5 && glyph5x7(text[gx / 6])[gy * GlyphWidth + gx % 6] == '1';
     };
     if (on(x, y))
         return 2;

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The picture on show dragged out of the window, into a file manager, a chat
+// or an editor: as PNG data, and as a PNG file of its own that the target can
+// copy. A double-click, which moves nothing, still saves.
+#include "viewer/main.h"
+
+#include "export/pngwriter.h"
+#include "export/safesave.h"
+#include "picture/errors.h"
+#include "picture/messages.h"
+
+#include <QDrag>
+#include <QFile>
+#include <QMimeData>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <array>
+
+namespace quillamet {
+
+namespace {
+
+// The exporter's names: bromide-01.png for the first bromide.
+QString pictureFileName(int genre, int number)
+{
+    static constexpr std::array<const char *, 3> stems{"bromide", "battle", "character"};
+    return QStringLiteral("%1-%2.png")
+        .arg(QLatin1String(stems.at(std::size_t(genre))))
+        .arg(number, 2, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+std::unique_ptr<QMimeData> TMainForm::pictureMimeData()
+{
+    const TBitmap &b = Image1->Bitmap();
+    if (b.Empty())
+        return nullptr;
+    const std::vector<std::uint8_t> png = encodePng(b);
+    if (!dragFolder_ || !dragFolder_->isValid())
+        dragFolder_ = std::make_unique<QTemporaryDir>();
+    if (!dragFolder_->isValid())
+        throw EFCreateError(WindowText{msg::FCreateError, QFile::encodeName(dragFolder_->path()).toStdString()});
+    // The file is named for the genre and number on show; the picture is
+    // the one last drawn, which a failed decode may have left behind.
+    const QString path = dragFolder_->filePath(pictureFileName(G1Tag, GenreBoxes[G1Tag]->ItemIndex + 1));
+    saveFileSafely(QFile::encodeName(path).toStdString(), {{png.data(), png.size()}});
+    auto data = std::make_unique<QMimeData>();
+    data->setData(QStringLiteral("image/png"),
+                  QByteArray(reinterpret_cast<const char *>(png.data()), qsizetype(png.size())));
+    data->setUrls({QUrl::fromLocalFile(path)});
+    return data;
+}
+
+// Offered as a copy alone: nothing of the window may be moved away.
+void TMainForm::dragPicture()
+{
+    std::unique_ptr<QMimeData> data = pictureMimeData();
+    if (!data)
+        return;
+    auto *drag = new QDrag(Image1);
+    drag->setMimeData(data.release());
+    const QImage &shown = Image1->displayImage();
+    if (!shown.isNull()) {
+        const QPixmap thumbnail =
+            QPixmap::fromImage(shown.scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        drag->setPixmap(thumbnail);
+        drag->setHotSpot({thumbnail.width() / 2, thumbnail.height() / 2});
+    }
+    drag->exec(Qt::CopyAction);
+}
+
+}  // namespace quillamet
