@@ -34,6 +34,8 @@ constexpr std::int64_t MaxStreamed = std::int64_t(2) << 30;
 constexpr std::int64_t RatioFreeBytes = std::int64_t(64) << 20;
 constexpr std::int64_t MaxRatio = 1000;
 constexpr std::int64_t UnknownSize = std::int64_t(1) << 40;
+// The sheets' text kept from the members' listing, all of them together.
+constexpr std::int64_t MaxSheetsBytes = std::int64_t(16) << 20;
 
 std::string lowerAscii(std::string text)
 {
@@ -224,6 +226,9 @@ Image findImage(ArchiveReader &reader, const std::string &archiveName, std::vect
                 const std::string &path)
 {
     std::vector<std::pair<std::size_t, std::string>> sheets;  // member, text
+    // One buffer for every sheet read, each kept at its own length.
+    std::vector<std::uint8_t> buffer(std::size_t(MaxSheetSize) + 1);
+    std::int64_t sheetsBytes = 0;
     for (int index = 0; reader.next(); ++index) {
         if (index >= MembersAtMost)
             reader.fail(tr("more than 100000 members"));
@@ -249,10 +254,14 @@ Image findImage(ArchiveReader &reader, const std::string &archiveName, std::vect
         members.push_back(m);
         const std::string ext = extensionOf(m.path);
         if ((ext == "cue" || ext == "toc" || ext == "ccd" || ext == "mds") && m.size <= MaxSheetSize) {
-            std::string text(std::size_t(MaxSheetSize) + 1, '\0');
-            text.resize(std::size_t(reader.read(reinterpret_cast<std::uint8_t *>(text.data()), MaxSheetSize + 1)));
-            if (std::int64_t(text.size()) <= MaxSheetSize)
-                sheets.emplace_back(members.size() - 1, std::move(text));
+            const std::int64_t got = reader.read(buffer.data(), MaxSheetSize + 1);
+            if (got <= MaxSheetSize) {
+                sheetsBytes += got;
+                if (sheetsBytes > MaxSheetsBytes)
+                    reader.fail(tr("sheets of over 16 MiB in all"));
+                sheets.emplace_back(members.size() - 1,
+                                    std::string(reinterpret_cast<const char *>(buffer.data()), std::size_t(got)));
+            }
         }
     }
     std::vector<Image> images;
@@ -302,6 +311,8 @@ class TrackStream final : public SectorReader {
 public:
     TrackStream(ArchiveReader &reader, const Track &track) : reader_(reader), track_(track)
     {
+        if (track_.offset + track_.sectorSize > MaxStreamed)
+            reader_.fail(tr("it holds more than a CD before the end of the file 2"));
         reader_.skip(track_.offset);
         streamed_ = track_.offset;
     }
@@ -342,6 +353,8 @@ public:
     {
         std::vector<std::uint8_t> bytes;
         std::int64_t sector = lsn - track_.start;
+        if (sector < 0)
+            return bytes;  // an extent that begins before the track: the image holds none of it
         if (track_.sectors >= 0)
             count = std::min(count, track_.sectors - sector);
         bytes.reserve(std::size_t(std::max<std::int64_t>(count, 0)) * UserDataSize);

@@ -512,6 +512,8 @@ void ChdImage::readMetadata(const std::string &name)
             const auto tracks = d.big(0, 4);
             if (!tracks || *tracks > std::uint64_t(MaxTracks) || !d.has(4, std::int64_t(*tracks) * 24))
                 bad(name, tr("CD metadata that cannot be read"));
+            if (*tracks > std::uint64_t(MaxTracks) - texts.size())
+                bad(name, tr("more files or tracks than a disc holds"));
             for (std::uint64_t i = 0; i < *tracks; ++i) {
                 const std::int64_t p = 4 + std::int64_t(i) * 24;
                 const auto type = *d.big(p, 4);

@@ -339,6 +339,107 @@ TEST_F(ExportFromImage, ArchivesOfSeveralImagesOrNoneOrAHugeFile2AreRefused)
     }
 }
 
+// A cue sheet of a 10-sector audio track, then the data track from disc
+// address 10 on, whose file 2 is recorded at address 3, before the data
+// track: the image holds none of 2, zipped as unpacked, and nothing before
+// the track's first sector is ever read.
+TEST_F(ExportFromImage, AnArchivedFile2BeforeItsTrackReadsAsUnpacked)
+{
+    if (const char *missing = missingTool({"zip"}))
+        GTEST_SKIP() << missing << " is not installed";
+    std::string iso = readText(at("my discs/game disc.iso"));
+    const auto name = iso.find("\x04"
+                               "2.;1",
+                               16 * 2048);
+    ASSERT_NE(name, std::string::npos);
+    const std::size_t record = name - 32;
+    // The extent's address at bytes 2 (little-endian) and 6 (big-endian).
+    const std::uint32_t lsn = 3;
+    for (int i = 0; i < 4; ++i) {
+        iso[record + 2 + std::size_t(i)] = char(lsn >> (8 * i) & 0xFF);
+        iso[record + 9 - std::size_t(i)] = char(lsn >> (8 * i) & 0xFF);
+    }
+    fs::create_directories(work_ / "early");
+    writeBytes(work_ / "early/game.iso", iso.substr(10 * 2048));
+    writeBytes(work_ / "early/audio.bin", std::string(10 * 2352, '\0'));
+    writeBytes(work_ / "early/game.cue", "FILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                         "FILE \"game.iso\" BINARY\n  TRACK 02 MODE1/2048\n    INDEX 01 00:00:00\n");
+    ASSERT_EQ(runProgram("sh",
+                         {"-c", "cd \"$0\" && zip -q -1 ../early.zip game.cue audio.bin game.iso", work_ / "early"},
+                         work_)
+                  .status,
+              0);
+    const Outcome unpacked = exportFrom(work_ / "early/game.cue", work_ / "from unpacked");
+    const Outcome zipped = exportFrom(work_ / "early.zip", work_ / "from zip");
+    EXPECT_EQ(zipped.status, unpacked.status) << zipped.err << "\n" << unpacked.err;
+    EXPECT_EQ(fs::exists(work_ / "from zip"), fs::exists(work_ / "from unpacked"));
+    if (fs::exists(work_ / "from zip") && fs::exists(work_ / "from unpacked")) {
+        EXPECT_TRUE(snapshot(work_ / "from zip") == snapshot(work_ / "from unpacked"));
+    }
+}
+
+// The sheets an archive lists are kept at their own length, never in a
+// buffer of the largest a sheet may be, and 16 MiB of them in all: a
+// thousand empty cue sheets cost the exporter far less than a thousand MiB
+// (its peak resident size, as GNU time measures it), and seventeen of 1 MiB
+// each are refused.
+TEST_F(ExportFromImage, ArchivedSheetsAreKeptAtTheirLengthAndBounded)
+{
+    if (const char *missing = missingTool({"zip", "time"}))
+        GTEST_SKIP() << missing << " is not installed";
+    const struct {
+        const char *archive, *make;
+        std::int64_t peakKiBAtMost;  // 0: not measured
+        const char *message;
+    } cases[] = {
+        {"empty.zip", "for i in $(seq 1000); do : >s$i.cue; done", 400 << 10, ""},
+        {"long.zip",
+         "head -c 1048576 /dev/zero | tr '\\0' ' ' >l1.cue && for i in $(seq 2 17); do cp l1.cue l$i.cue; done", 0,
+         "sheets of over 16 MiB in all"},
+    };
+    for (const auto &c : cases) {
+        const std::string folder = work_ / (std::string(c.archive) + ".d");
+        fs::create_directories(folder);
+        const Outcome packed = runProgram(
+            "sh", {"-c", std::string("cd \"$0\" && ") + c.make + " && zip -q -9 ../" + c.archive + " *.cue", folder},
+            work_);
+        ASSERT_EQ(packed.status, 0) << c.archive << packed.err;
+        const Outcome r = runProgram("time",
+                                     {"-f", "%M", "-o", work_ / "peak", "env", "LC_ALL=C", QUILLAMET_EXPORT_PROGRAM,
+                                      work_ / c.archive, work_ / "out"},
+                                     work_);
+        EXPECT_EQ(r.status, 1) << c.archive << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.message << "\n" << r.err;
+        if (c.peakKiBAtMost > 0) {
+            const std::string peak = readText(work_ / "peak");
+            const auto at = peak.find_last_of("0123456789");
+            ASSERT_NE(at, std::string::npos) << peak;
+            const auto begin = peak.find_last_not_of("0123456789", at);
+            const std::int64_t kib = std::stoll(peak.substr(begin == std::string::npos ? 0 : begin + 1));
+            EXPECT_LT(kib, c.peakKiBAtMost) << c.archive;
+        }
+        EXPECT_FALSE(fs::exists(work_ / "out")) << c.archive;
+    }
+}
+
+// A track that a sheet places past the 2 GiB that a CD can hold, in an
+// archive: refused before anything of its member is streamed.
+TEST_F(ExportFromImage, AnArchivedTrackPastWhatACdHoldsIsRefused)
+{
+    if (const char *missing = missingTool({"zip"}))
+        GTEST_SKIP() << missing << " is not installed";
+    fs::create_directories(work_ / "far");
+    writeBytes(work_ / "far/game.toc", "CD_ROM\nTRACK MODE1_RAW\nDATAFILE \"game.bin\" #3000000000 0\n");
+    writeBytes(work_ / "far/game.bin", std::string(20 * 2352, '\0'));
+    ASSERT_EQ(
+        runProgram("sh", {"-c", "cd \"$0\" && zip -q -1 ../far.zip game.toc game.bin", work_ / "far"}, work_).status,
+        0);
+    const Outcome r = exportFrom(work_ / "far.zip", work_ / "out");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("it holds more than a CD before the end of the file 2"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(work_ / "out"));
+}
+
 TEST_F(ExportFromImage, MakediscLeavesNoPassingImage)
 {
     EXPECT_FALSE(fs::exists(at("my discs/mode 2/game disc.cue.iso.part")));

@@ -293,4 +293,41 @@ TEST(ChdFiles, Version4ReadsAsTheDataFile)
     EXPECT_EQ(bad->readSome(hunk.data(), hunk.size(), 0), ssize_t(hunk.size()));
 }
 
+// The version 4 CHD with binary CD metadata (CHCD: a count, then six 32-bit
+// fields a track) chained after its text track: 98 more tracks make 99, which
+// opens; 99 more make 100, more than a disc holds, refused as the image is
+// opened, whichever way it is then read.
+TEST(ChdFiles, TracksOfEveryMetadataEntryCountTogether)
+{
+    TempDir work;
+    const std::vector<std::uint8_t> bin = test::readBytes(small().dir / "mode 1 image.bin");
+    for (const int more : {98, 99}) {
+        std::string chd = chdVersion4(small().dataSectors, bin);
+        const std::size_t text = std::size_t(big(chd, 36, 8));
+        putBig(chd, text + 8, chd.size(), 8);
+        std::string entry(16, '\0'), data(4 + std::size_t(more) * 24, '\0');
+        entry.replace(0, 4, "CHCD");
+        putBig(entry, 5, data.size(), 3);
+        putBig(data, 0, std::uint64_t(more), 4);
+        for (int t = 0; t < more; ++t) {
+            putBig(data, 4 + std::size_t(t) * 24, 1, 4);       // MODE1_RAW
+            putBig(data, 4 + std::size_t(t) * 24 + 16, 4, 4);  // frames
+        }
+        chd += entry + data;
+        test::writeBytes(work / "tracks.chd", chd);
+        if (more == 98) {
+            EXPECT_EQ(openChd(work / "tracks.chd")->trackMap().tracks.size(), 99u);
+            continue;
+        }
+        try {
+            openChd(work / "tracks.chd");
+            ADD_FAILURE() << more << " more tracks: opened";
+        } catch (const disc::OpenError &e) {
+            EXPECT_EQ(e.reason().kind, Reason::BadSheet) << e.what();
+            EXPECT_NE(std::string(e.what()).find("more files or tracks than a disc holds"), std::string::npos)
+                << e.what();
+        }
+    }
+}
+
 }  // namespace
