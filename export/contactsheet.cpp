@@ -13,7 +13,6 @@ ContactSheet::ContactSheet(std::size_t count, int width, int height)
     : width_(width), height_(height), columns_(int(std::clamp<std::size_t>(count, 1, MaxColumns))),
       rows_(int((std::max<std::size_t>(count, 1) + std::size_t(columns_) - 1) / std::size_t(columns_)))
 {
-    sheet_.setPixelFormat(TPixelFormat::pf15bit);
     sheet_.setWidth(Gutter + columns_ * (cellWidth() + Gutter));
     sheet_.setHeight(Gutter + rows_ * (cellHeight() + Gutter));
     for (int y = 0; y < sheet_.Height(); ++y)

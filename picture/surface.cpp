@@ -52,36 +52,10 @@ void TCanvas::FillRect(const TRect &rect)
         std::fill(b.ScanLine(y) + left, b.ScanLine(y) + std::max(left, right), White15);
 }
 
-void TCanvas::CopyRect(const TRect &dest, const TCanvas &canvas, const TRect &source)
-{
-    const TBitmap &src = canvas.bitmap_;
-    TBitmap &dst = bitmap_;
-    // Equal sizes only: the program never asks for a stretch.
-    if (dest.width() != source.width() || dest.height() != source.height())
-        return;
-    for (int dy = 0; dy < dest.height(); ++dy) {
-        const int sy = source.Top + dy, ty = dest.Top + dy;
-        if (sy < 0 || sy >= src.height_ || ty < 0 || ty >= dst.height_)
-            continue;
-        for (int dx = 0; dx < dest.width(); ++dx) {
-            const int sx = source.Left + dx, tx = dest.Left + dx;
-            if (sx >= 0 && sx < src.width_ && tx >= 0 && tx < dst.width_)
-                dst.ScanLine(ty)[tx] = src.ScanLine(sy)[sx];
-        }
-    }
-}
-
 void sizePicture(TBitmap &bitmap, int width, int height)
 {
     bitmap.setWidth(width);
     bitmap.setHeight(height);
-    bitmap.setPixelFormat(TPixelFormat::pf15bit);
-}
-
-void preparePicture(TBitmap &bitmap, int width, int height)
-{
-    sizePicture(bitmap, width, height);
-    bitmap.Canvas().FillRect(TRect{0, 0, width, height});
 }
 
 }  // namespace quillamet

@@ -11,8 +11,6 @@
 
 namespace quillamet {
 
-enum class TPixelFormat { pfDevice, pf15bit };
-
 // Left, Top, Right, Bottom; the right and bottom edges are not included.
 struct TRect {
     int Left, Top, Right, Bottom;
@@ -22,13 +20,11 @@ struct TRect {
 
 class TBitmap;
 
-// Drawing on a surface: a white solid brush and plain source copy.
+// Drawing on a surface with a white solid brush.
 class TCanvas {
 public:
     explicit TCanvas(TBitmap &bitmap) : bitmap_(bitmap) {}
     void FillRect(const TRect &rect);
-    // Exact pixel copy between equal rectangles, clipped to both surfaces.
-    void CopyRect(const TRect &dest, const TCanvas &canvas, const TRect &source);
 
 private:
     TBitmap &bitmap_;
@@ -42,8 +38,6 @@ public:
     // A size the system cannot provide raises EOutOfResources.
     void setWidth(int width) { resize(width, height_); }
     void setHeight(int height) { resize(width_, height); }
-    TPixelFormat PixelFormat() const { return format_; }
-    void setPixelFormat(TPixelFormat format) { format_ = format; }
     bool Empty() const { return width_ == 0 || height_ == 0; }
 
     // Row 0 is the top row. A row outside 0..Height-1 raises EInvalidGraphicOperation.
@@ -72,15 +66,12 @@ private:
 
     int width_ = 0;
     int height_ = 0;
-    TPixelFormat format_ = TPixelFormat::pfDevice;
     std::vector<std::uint16_t> pixels_;
 
     friend class TCanvas;
 };
 
-// Width, Height and PixelFormat, in that order.
+// Width, then Height; a surface is always 15-bit.
 void sizePicture(TBitmap &bitmap, int width, int height);
-// The same followed by a white fill of the whole surface.
-void preparePicture(TBitmap &bitmap, int width, int height);
 
 }  // namespace quillamet

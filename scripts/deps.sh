@@ -9,6 +9,8 @@ quillamet_packages=(
   zlib1g-dev liblzma-dev libflac-dev libarchive-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
   xvfb xauth x11-apps x11-utils xdotool xclip imagemagick
+  # The window on a Wayland compositor: weston, headless, and Qt's Wayland platform.
+  weston qt6-wayland
   desktop-file-utils shared-mime-info appstream dpkg-dev file
   # The message catalogues (msgfmt, and xgettext for their test); the sources
   # of the locales that the tests make, and the C library's own Japanese texts.

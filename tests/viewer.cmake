@@ -35,3 +35,16 @@ if(DESKTOP_FILE_VALIDATE AND UPDATE_MIME_DATABASE)
   add_test(NAME desktop_entry_opens_disc_images
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/viewer/desktop_entry_test.sh ${PROJECT_SOURCE_DIR}/resources)
 endif()
+
+# The window on a Wayland compositor of its own (weston, headless), asked to
+# be maximised and made full-screen; skipped without weston or Qt's Wayland
+# platform.
+if(TARGET quillamet_viewer)
+  add_executable(wayland_window viewer/wayland_window.cpp)
+  target_link_libraries(wayland_window PRIVATE quillamet_viewer)
+  quillamet_test(wayland_tests
+    SOURCES viewer/wayland_test.cpp
+    LIBS quillamet_discgen quillamet_picture Qt6::Gui)
+  target_compile_definitions(wayland_tests PRIVATE QUILLAMET_WAYLAND_WINDOW="$<TARGET_FILE:wayland_window>")
+  add_dependencies(wayland_tests wayland_window)
+endif()

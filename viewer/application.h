@@ -18,8 +18,8 @@ namespace quillamet {
 class TApplication : public QApplication {
     Q_OBJECT
 public:
-    // Initialize: the program icon becomes the application icon, and Qt's own
-    // texts (the save dialog's) are Japanese like the rest of the window.
+    // Makes the program icon the application icon, and Qt's own texts (the
+    // save dialog's) Japanese like the rest of the window.
     TApplication(int &argc, char **argv);
     ~TApplication() override;
 

@@ -32,8 +32,8 @@ public:
     explicit TImage(QWidget *parent);
     ~TImage() override;
 
-    // Picture.Bitmap: the surface, made empty on first use; an icon the image
-    // held is released.
+    // The picture's surface, made empty on first use; an icon the image held
+    // is released.
     TBitmap &Bitmap();
     // Runs draw(Bitmap()) and then makes the display copy anew from the
     // surface and repaints, also when draw raised half-way, so that the screen
@@ -54,12 +54,13 @@ public:
     // empty or missing.
     const QImage &displayImage() const { return display_; }
 
-    // Picture.Icon := icon: the image keeps its own copy; a surface it held is
-    // released.
+    // Shows the icon instead of a surface: the image keeps its own copy, and a
+    // surface it held is released.
     void setIcon(const QPixmap &icon);
     QPixmap Icon() const { return icon_; }
 
-    // Center: the picture in the middle of the box rather than at its top-left.
+    // Whether the picture lies in the middle of the box rather than at its
+    // top-left.
     void setCenter(bool center)
     {
         center_ = center;

@@ -10,12 +10,14 @@
 #include <QActionGroup>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QShortcut>
 #include <QTemporaryDir>
+#include <QWindow>
 
 namespace quillamet {
 
@@ -24,6 +26,8 @@ TMainForm *MainForm = nullptr;
 namespace {
 
 constexpr int ClientWidth = 377, ClientHeight = 507;
+// The states in which a window takes a size other than its own.
+constexpr Qt::WindowStates OtherSizes = Qt::WindowMaximized | Qt::WindowFullScreen;
 
 // The families of a list that are installed, in the list's order. Qt asks
 // fontconfig for substitutes of every family it cannot find, each time a font
@@ -286,6 +290,9 @@ void TMainForm::setVisible(bool visible)
                 throw Exception(source.problem.toStdString());
         });
         QMainWindow::setVisible(true);
+        // The title bar that Qt draws itself on Wayland sets the state of
+        // the window, not of the widget.
+        connect(windowHandle(), &QWindow::windowStateChanged, this, &TMainForm::keepOneSize);
         centreOnScreen();
         return;
     }
@@ -304,6 +311,33 @@ void TMainForm::centreOnScreen()
     const QSize outer = frameGeometry().size();
     move(screenArea.left() + std::max(0, (screenArea.width() - outer.width()) / 2),
          screenArea.top() + std::max(0, (screenArea.height() - outer.height()) / 2));
+}
+
+void TMainForm::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange)
+        keepOneSize();
+    QMainWindow::changeEvent(event);
+}
+
+void TMainForm::keepOneSize()
+{
+    QWindow *window = windowHandle();
+    const bool asked = window && (window->windowStates() & OtherSizes);
+    if (!asked && !(windowState() & OtherSizes))
+        return;
+    setWindowState(windowState() & ~OtherSizes);
+    if (window)
+        window->setWindowStates(window->windowStates() & ~OtherSizes);
+    // A Wayland compositor answers a maximise request with a state whose size
+    // the window must then take, and ends the connection of a window that
+    // does not. Qt has sent the request already, and tells the compositor
+    // only of changes from the state it last confirmed, so taking the state
+    // back does not withdraw it; a surface made anew has no answer pending.
+    if (asked && isVisible() && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        hide();
+        show();
+    }
 }
 
 bool TMainForm::event(QEvent *event)

@@ -91,7 +91,7 @@ public:
     QMenu *Help1 = nullptr;
     QAction *About1 = nullptr;
 
-    // G1.Tag: the current genre, a TGenre value.
+    // The current genre, a TGenre value, kept with the Genre menu.
     int G1Tag = gnBromide;
 
     // The redraw, the handlers and the decoders. The handlers are bound to
@@ -134,6 +134,9 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    // The window keeps its one size: a maximised or full-screen state, asked
+    // for by a title bar, a compositor or a call, is taken back at once.
+    void changeEvent(QEvent *event) override;
     // A disc image or a folder dropped on the window is picked as its entry
     // in the drive list.
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -151,6 +154,7 @@ private:
     void bindKeys();
     void bindKey(const QKeySequence &key, const QWidget *control, void (TMainForm::*method)());
     void centreOnScreen();
+    void keepOneSize();
     // Lists and picks a dropped or chosen source; refuses one that cannot be
     // read, with the reason.
     void pickDiscSource(const QString &path);

@@ -325,6 +325,20 @@ TEST_F(Exporter, HelpExplainsTheOptionsAndThePngExpansion)
     EXPECT_EQ(written(), std::vector<std::string>{});
 }
 
+// Every kind of disc image the disc layer opens: its sheet and track files,
+// the sector sizes of a bare track, CHD files and the archives read.
+TEST_F(Exporter, HelpNamesEveryKindOfDiscImage)
+{
+    for (const char *locale : {"LANG=C", "LANG=ja_JP.UTF-8"}) {
+        const Outcome r = run({"--help"}, locale);
+        for (const char *kind :
+             {".iso",       ".cue",       ".bin",       ".toc",  ".ccd", ".img", ".mds", ".mdf",
+              ".nrg",       ".chd",       ".zip",       ".7z",   ".tar", ".gz",  ".xz",  "MODE1/2048",
+              "MODE1/2352", "MODE2/2336", "MODE2/2352", "AUDIO", "2048", "2336", "2352", "2448"})
+            EXPECT_NE(r.out.find(kind), std::string::npos) << locale << ": " << kind;
+    }
+}
+
 // The language of help and messages is the locale's: the first of LC_ALL,
 // LC_MESSAGES and LANG that is set and not empty, when it is installed;
 // English in the C locale and wherever the catalogue has no language.

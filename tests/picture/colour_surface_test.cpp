@@ -3,12 +3,14 @@
 #include "picture/colour.h"
 #include "picture/errors.h"
 #include "picture/surface.h"
+#include "tests/support/pictures.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 using namespace quillamet;
+using namespace quillamet::test;
 
 namespace {
 
@@ -73,7 +75,6 @@ TEST(Surface, PreparedSurfaceIsWhiteEverywhere)
     preparePicture(b, 48, 48);  // the same size again still whitens it
     EXPECT_EQ(b.Width(), 48);
     EXPECT_EQ(b.Height(), 48);
-    EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf15bit);
     for (const auto pixel : rowsInMemory(b))
         ASSERT_EQ(pixel, White15);
     preparePicture(b, 3, 2);  // and so does another size, padding aside
@@ -134,6 +135,7 @@ TEST(Surface, SizeTheSystemCannotProvideIsOutOfResources)
     EXPECT_THROW(b.setWidth(-1), EOutOfResources);
 }
 
+// The copy the reference decoders assemble battle scenes with.
 TEST(Surface, CopyRectCopiesExactlyTheRectangle)
 {
     TBitmap src, dst;
@@ -142,7 +144,7 @@ TEST(Surface, CopyRectCopiesExactlyTheRectangle)
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
             src.ScanLine(y)[x] = std::uint16_t(0x8000 | y << 5 | x);  // bit 15 must survive too
-    dst.Canvas().CopyRect(TRect{8, 0, 16, 8}, src.Canvas(), TRect{0, 0, 8, 8});
+    copyRect(dst, TRect{8, 0, 16, 8}, src, TRect{0, 0, 8, 8});
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) {
             const bool inside = x >= 8 && y < 8;

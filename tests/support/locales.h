@@ -55,6 +55,10 @@ public:
         if (child == 0) {
             ::close(fds[0]);
             ::setenv("LOCPATH", folder_->path().c_str(), 1);
+            // LANGUAGE outranks the locale in gettext's choice of catalogue,
+            // and the programs under test run without it; mmdebstrap, for
+            // one, sets it to C.UTF-8 for everything it runs.
+            ::unsetenv("LANGUAGE");
             const locale_t japanese = ::newlocale(LC_ALL_MASK, "ja_JP.UTF-8", locale_t(0));
             const char *reason = japanese == locale_t(0) ? "(no ja_JP.UTF-8)" : ::strerror_l(error, japanese);
             const bool written = ::write(fds[1], reason, std::strlen(reason)) >= 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Pictures in the tests: a surface's pixels, a white surface, and whether a
-// picture holds what the disc generator drew.
+// Pictures in the tests: a surface's pixels, a prepared (white) surface, the
+// rectangle copy that the reference decoders build battle scenes with, and
+// whether a picture holds what the disc generator drew.
 #pragma once
 
 #include "picture/surface.h"
@@ -24,12 +25,37 @@ inline Pixels pixelsOf(const TBitmap &b)
     return out;
 }
 
+// Sizes the surface as the decoders do and makes every pixel white.
+inline void preparePicture(TBitmap &bitmap, int width, int height)
+{
+    sizePicture(bitmap, width, height);
+    bitmap.Canvas().FillRect(TRect{0, 0, width, height});
+}
+
 // A prepared surface: every pixel white.
 inline TBitmap whitePicture(int width, int height)
 {
     TBitmap b;
     preparePicture(b, width, height);
     return b;
+}
+
+// An exact copy of the rectangle source of src into the rectangle dest of
+// dst, clipped to both surfaces; rectangles of unequal sizes copy nothing.
+inline void copyRect(TBitmap &dst, const TRect &dest, const TBitmap &src, const TRect &source)
+{
+    if (dest.width() != source.width() || dest.height() != source.height())
+        return;
+    for (int dy = 0; dy < dest.height(); ++dy) {
+        const int sy = source.Top + dy, ty = dest.Top + dy;
+        if (sy < 0 || sy >= src.Height() || ty < 0 || ty >= dst.Height())
+            continue;
+        for (int dx = 0; dx < dest.width(); ++dx) {
+            const int sx = source.Left + dx, tx = dest.Left + dx;
+            if (sx >= 0 && sx < src.Width() && tx >= 0 && tx < dst.Width())
+                dst.ScanLine(ty)[tx] = src.ScanLine(sy)[sx];
+        }
+    }
 }
 
 // The pixel for a colour word of the data file: red and blue change places,

@@ -100,12 +100,11 @@ Pixels battleByStages(const File &f, std::int64_t base)
             tiles.ScanLine(r)[c] = palette[lines[r][c]];
     for (int i = 0, e = 0; i < 560; ++i)
         for (int j = 0; j < 2; ++j, ++e)
-            cells.Canvas().CopyRect(TRect{8 * j, 8 * i, 8 * j + 8, 8 * i + 8}, tiles.Canvas(),
-                                    TRect{0, 8 * e, 8, 8 * e + 8});
+            copyRect(cells, TRect{8 * j, 8 * i, 8 * j + 8, 8 * i + 8}, tiles, TRect{0, 8 * e, 8, 8 * e + 8});
     for (int i = 0, n = 0; i < 14; ++i)
         for (int j = 0; j < 20; ++j, ++n)
-            picture.Canvas().CopyRect(TRect{16 * j, 16 * i, 16 * j + 16, 16 * i + 16}, cells.Canvas(),
-                                      TRect{0, 16 * n, 16, 16 * n + 16});
+            copyRect(picture, TRect{16 * j, 16 * i, 16 * j + 16, 16 * i + 16}, cells,
+                     TRect{0, 16 * n, 16, 16 * n + 16});
     Pixels out;
     for (int y = 0; y < BattleHeight; ++y)
         out.insert(out.end(), picture.ScanLine(y), picture.ScanLine(y) + BattleWidth);

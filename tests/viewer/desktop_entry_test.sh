@@ -1,6 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The desktop entry as desktop environments read it: valid, and opening the
+# The desktop entry and the metainfo as desktops read them: valid, and opening the
 # disc image kinds it names, each a type that the shared MIME database (the
 # system's, with ours beside it) knows and gives to the file names users have.
 #   desktop_entry_test.sh RESOURCES_DIR
@@ -8,6 +8,10 @@ set -eu
 resources=$1
 entry=$resources/io.github.quillamet.Quillamet.desktop
 desktop-file-validate "$entry"
+# The metainfo as software centres read it, its screenshot and homepage included.
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$resources/io.github.quillamet.Quillamet.metainfo.xml"
+fi
 
 ours=$(mktemp -d)
 trap 'rm -rf "$ours"' EXIT

@@ -52,6 +52,37 @@ TEST(Desktop, WindowNamesTheDesktopEntryThatTheMetainfoLaunches)
     EXPECT_EQ(elementTexts(metainfo, "project_license"), QStringList{"GPL-3.0-or-later"});
 }
 
+// Software centres fetch the screenshot from the repository's address: the
+// picture must be the one committed at that path, of the size the metainfo
+// gives, and the homepage the package's own.
+TEST(Desktop, MetainfoNamesTheCommittedScreenshotAndTheHomepage)
+{
+    const QString metainfo = kResources + "/" + QString::fromLatin1(desktopId()) + ".metainfo.xml";
+    const QString homepage = QStringLiteral("https://github.com/quillamet/quillamet");
+    EXPECT_EQ(elementTexts(metainfo, "url"), QStringList{homepage});
+
+    QFile control(kResources + "/../debian/control");
+    ASSERT_TRUE(control.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(control.readAll()).contains("\nHomepage: " + homepage + "\n"));
+
+    const QStringList images = elementTexts(metainfo, "image");
+    ASSERT_EQ(images.size(), 1);
+    const QString prefix = QStringLiteral("https://raw.githubusercontent.com/quillamet/quillamet/main/");
+    ASSERT_TRUE(images.first().startsWith(prefix)) << images.first().toStdString();
+    const QString path = kResources + "/../" + images.first().mid(prefix.size());
+    const QImage shot(path);
+    ASSERT_FALSE(shot.isNull()) << path.toStdString();
+
+    QFile file(metainfo);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("image")) {
+            EXPECT_EQ(xml.attributes().value("width").toInt(), shot.width());
+            EXPECT_EQ(xml.attributes().value("height").toInt(), shot.height());
+        }
+}
+
 TEST(Desktop, EveryHicolorIconHasItsSizeAndShowsThePicture)
 {
     for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 using namespace quillamet;
 using namespace quillamet::test;
@@ -35,6 +36,37 @@ TEST_F(LayoutTest, WindowHasAFixedClientAreaBelowItsMenuAndNoMaximiseButton)
     EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(form.windowFlags() & Qt::WindowCloseButtonHint);
+}
+
+// A maximised or full-screen state, asked for through the widget or through
+// its window (as a title bar that Qt draws asks), is taken back; minimising
+// stays possible.
+TEST_F(LayoutTest, WindowRefusesToBeMaximisedOrFullScreenButCanBeMinimised)
+{
+    const struct {
+        const char *name;
+        void (*ask)(TMainForm &);
+    } requests[] = {
+        {"showMaximized", [](TMainForm &f) { f.showMaximized(); }},
+        {"showFullScreen", [](TMainForm &f) { f.showFullScreen(); }},
+        {"setWindowState", [](TMainForm &f) { f.setWindowState(Qt::WindowMaximized | Qt::WindowFullScreen); }},
+        {"window maximised", [](TMainForm &f) { f.windowHandle()->setWindowStates(Qt::WindowMaximized); }},
+        {"window full screen", [](TMainForm &f) { f.windowHandle()->setWindowStates(Qt::WindowFullScreen); }},
+    };
+    constexpr Qt::WindowStates otherSizes = Qt::WindowMaximized | Qt::WindowFullScreen;
+    TMainForm &form = start(addVolume(Root::Disc));
+    const QSize size = form.size();
+    for (const auto &request : requests) {
+        request.ask(form);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(form.windowState() & otherSizes) << request.name;
+        EXPECT_FALSE(form.windowHandle()->windowStates() & otherSizes) << request.name;
+        EXPECT_EQ(form.size(), size) << request.name;
+        EXPECT_TRUE(form.isVisible()) << request.name;
+    }
+    form.showMinimized();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.windowState() & Qt::WindowMinimized);
 }
 
 TEST_F(LayoutTest, WindowIsCentredOnItsScreenWhenFirstShown)
