@@ -6,6 +6,7 @@
 #include "viewer/application.h"
 #include "viewer/commandline.h"
 #include "viewer/main.h"
+#include "viewer/pathbytes.h"
 #include "viewer/volumes.h"
 
 #include "text/stdstreams.h"
@@ -21,17 +22,25 @@ void print(const quillamet::CommandLine &command)
     std::fputs(command.err.toLocal8Bit().constData(), stderr);
 }
 
-int runViewer(int argc, char *argv[])
+// As bytes: QString::fromLocal8Bit and arguments() would lose those of a
+// path that are no UTF-8.
+QStringList argumentsOf(int argc, char *argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    if (const auto information = quillamet::informationAsked(arguments)) {
+        arguments.append(quillamet::pathFromBytes(QByteArray(argv[i])));
+    return arguments;
+}
+
+int runViewer(int argc, char *argv[])
+{
+    if (const auto information = quillamet::informationAsked(argumentsOf(argc, argv))) {
         print(*information);
         return *information->exitCode;
     }
     quillamet::TApplication Application(argc, argv);
-    const quillamet::CommandLine command = quillamet::parseCommandLine(Application.arguments());
+    // argv as the application left it, its own options taken out.
+    const quillamet::CommandLine command = quillamet::parseCommandLine(argumentsOf(argc, argv));
     print(command);
     if (command.exitCode)
         return *command.exitCode;

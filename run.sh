@@ -23,7 +23,10 @@ esac
 quillamet_install_deps
 
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)"
+# Only what the demo runs (the viewer, its message catalogues and the
+# generator), so that the window shows after the shortest build; ./test.sh
+# builds the rest.
+cmake --build build -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target Quillamet quillamet_catalogues quillamet-makedisc
 
 disc=$top/demo/disc
 image=$top/demo/quillamet-demo.cue

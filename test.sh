@@ -9,7 +9,8 @@ cd "$(dirname "$0")"
 . scripts/deps.sh
 quillamet_install_deps
 
-jobs=$(nproc)
+# CMake's own variable, as on any CMake build, bounds the jobs on a shared machine.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export QT_QPA_PLATFORM=offscreen
 
 werror=-DQUILLAMET_WERROR=${QUILLAMET_WERROR:-OFF}

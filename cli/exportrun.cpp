@@ -14,6 +14,7 @@
 #include "picture/filestream.h"
 #include "picture/layout.h"
 #include "picture/messages.h"
+#include "picture/terminalname.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -37,12 +38,15 @@ constexpr Rewording kRewordings[] = {
 };
 
 // An error as the exporter reports it: naming the file (path, unless the
-// message names it already) and the system's reason where there is one.
+// message names it already) as a terminal shows it, and the system's reason
+// where there is one.
 std::string failureText(const std::string &path, const Exception &error)
 {
     std::string text = exporterMessage(error);
-    if (text.find(path) == std::string::npos)
-        text = path + ": " + text;
+    if (const auto at = text.find(path); at != std::string::npos)
+        text.replace(at, path.size(), terminalName(path));
+    else
+        text = terminalName(path) + ": " + text;
     if (error.SystemError() != 0)
         text += ": " + systemReason(error.SystemError());
     return text;
@@ -53,8 +57,8 @@ std::string failureText(const std::string &path, const Exception &error)
 std::vector<FileId> checkDataFile(const Source &source, const ExportEvents &events)
 {
     if (source.size < DataFileMinSize)
-        events.error(
-            say(txt::ShortDataFile, {source.dataFile, std::to_string(source.size), std::to_string(DataFileMinSize)}));
+        events.error(say(txt::ShortDataFile, {terminalName(source.dataFile), std::to_string(source.size),
+                                              std::to_string(DataFileMinSize)}));
     std::vector<FileId> identities;
     for (const std::string &file : source.storage)
         if (const auto id = fileIdOf(file))
@@ -187,7 +191,7 @@ ExportResult exportPictures(const Options &options, const ExportEvents &events, 
             if (isDataFile(path, data))
                 throw Exception(say(txt::IsDataFile, {path}));
             source.decode(picture, options.jobs[i]);
-            report.progress(i + 1, path);
+            report.progress(i + 1, terminalName(path));
             if (!picture.Empty())
                 addPicture(batch, picture, options.png, name, path);
         } catch (const EFOpenError &e) {

@@ -7,6 +7,7 @@
 #include "disc/source.h"
 #include "picture/errors.h"
 #include "picture/filestream.h"
+#include "picture/terminalname.h"
 
 #include <filesystem>
 #include <system_error>
@@ -28,7 +29,7 @@ Source imageSource(const std::string &image)
     try {
         disc::openDisc(image);
     } catch (const disc::OpenError &e) {
-        throw Exception(disc::describeSource(e.reason()), e.reason().systemError);
+        throw Exception(disc::describeSource(terminalReason(e.reason())), e.reason().systemError);
     }
     return dataFileSource(image + "/2");
 }

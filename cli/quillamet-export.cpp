@@ -5,6 +5,7 @@
 #include "cli/exportoptions.h"
 #include "cli/exportrun.h"
 #include "cli/texts.h"
+#include "picture/terminalname.h"
 #include "text/stdstreams.h"
 #include "text/translate.h"
 
@@ -82,7 +83,7 @@ int run(const Options &options)
         return 1;
     }
     if (!options.quiet)
-        std::printf("%s\n", say(txt::Written, {total, options.outDir}).c_str());
+        std::printf("%s\n", say(txt::Written, {total, quillamet::terminalName(options.outDir)}).c_str());
     return 0;
 }
 

@@ -7,10 +7,15 @@
 // temporary name and renames that over the target. A process killed between
 // those two steps leaves a complete file under the temporary name; every save
 // holds an flock on its file from the start, so a temporary that nobody holds
-// locked is abandoned, and the next save into the folder removes it. The same
-// lock guards the named temporaries used where the file system has no
-// O_TMPFILE; those are also removed when SIGINT, SIGTERM or SIGHUP ends the
-// process (pendingnames.h).
+// locked is abandoned, and the next save into the folder removes it.
+//
+// Where the file system has no O_TMPFILE, the file is written under a working
+// name, ".quillamet-<16 hex digits>.part", and renamed to a temporary name
+// only once its data is on the medium, then over the target: so a temporary
+// name only ever holds a whole file, and what a SIGKILL during the writing
+// leaves is a working file, which the next save removes as it removes the
+// temporaries. The same lock guards working files; both names are also
+// removed when SIGINT, SIGTERM or SIGHUP ends the process (pendingnames.h).
 #include "export/newfile.h"
 
 #include "export/pendingnames.h"
@@ -36,6 +41,7 @@ namespace {
 
 constexpr char kTemporaryPrefix[] = ".quillamet-";
 constexpr char kTemporarySuffix[] = ".tmp";
+constexpr char kWorkingSuffix[] = ".part";
 
 // For the temporary names; the kernel's generator costs a system call where
 // std::random_device costs many times that to set up.
@@ -47,11 +53,18 @@ std::uint64_t randomNumber()
     return value;
 }
 
-std::string temporaryName()
+std::string temporaryName(const char *suffix = kTemporarySuffix)
 {
     char name[40];
-    std::snprintf(name, sizeof name, "%s%016" PRIx64 "%s", kTemporaryPrefix, randomNumber(), kTemporarySuffix);
+    std::snprintf(name, sizeof name, "%s%016" PRIx64 "%s", kTemporaryPrefix, randomNumber(), suffix);
     return name;
+}
+
+bool hasNameOf(const char *name, const char *suffix)
+{
+    const std::size_t length = std::strlen(name), prefix = sizeof kTemporaryPrefix - 1, end = std::strlen(suffix);
+    return length > prefix + end && std::strncmp(name, kTemporaryPrefix, prefix) == 0
+           && std::strcmp(name + length - end, suffix) == 0;
 }
 
 }  // namespace
@@ -68,10 +81,12 @@ std::string temporaryName()
 
 bool isTemporaryName(const char *name)
 {
-    const std::size_t length = std::strlen(name), prefix = sizeof kTemporaryPrefix - 1,
-                      suffix = sizeof kTemporarySuffix - 1;
-    return length > prefix + suffix && std::strncmp(name, kTemporaryPrefix, prefix) == 0
-           && std::strcmp(name + length - suffix, kTemporarySuffix) == 0;
+    return hasNameOf(name, kTemporarySuffix);
+}
+
+bool isWorkingName(const char *name)
+{
+    return hasNameOf(name, kWorkingSuffix);
 }
 
 std::optional<FileId> entryId(int folder, const std::string &name)
@@ -187,6 +202,8 @@ void NewFile::write(const std::vector<WriteBlock> &blocks, const WriteFunction &
 
 void NewFile::giveName(SaveSteps &steps)
 {
+    if (working_)
+        renameToTemporary(steps);
     if (temporary_.empty() && linkAs(steps, name_))
         return;  // the name was free: no temporary name at all
     if (temporary_.empty() && errno != EEXIST)
@@ -203,12 +220,13 @@ void NewFile::giveName(SaveSteps &steps)
 void NewFile::createNamed()
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = temporaryName();
+        const std::string name = temporaryName(kWorkingSuffix);
         // Held before it exists: a signal at any moment after the create finds it.
         hold(name);
         const int fd = ::openat(folder_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, entryId(folder_, name))) {
             fd_ = fd;
+            working_ = true;
             return;
         }
         const int error = errno;
@@ -232,6 +250,26 @@ void NewFile::linkTemporary(SaveSteps &steps)
         release();
         if (error != EEXIST)
             cannotCreate(shownPath_, error);
+    }
+    cannotCreate(shownPath_, EEXIST);
+}
+
+// The working file, its data on the medium, takes a free temporary name. The
+// names are random, so a name found free stays free; both are held for the
+// signal handler while the rename runs.
+void NewFile::renameToTemporary(SaveSteps &steps)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = temporaryName();
+        if (entryId(folder_, name))
+            continue;
+        auto pending = std::make_unique<PendingName>(folder_, name);
+        if (steps.rename(folder_, temporary_.c_str(), name.c_str()) != 0)
+            cannotCreate(shownPath_, errno);
+        temporary_ = name;
+        pending_ = std::move(pending);
+        working_ = false;
+        return;
     }
     cannotCreate(shownPath_, EEXIST);
 }

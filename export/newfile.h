@@ -19,8 +19,11 @@ class PendingName;
 [[noreturn]] void cannotCreate(const std::string &shownPath, int error);
 [[noreturn]] void cannotWrite(int error);
 
-// A name of the hidden temporaries, ".quillamet-<16 hex digits>.tmp".
+// A name of the hidden temporaries, ".quillamet-<16 hex digits>.tmp", and of
+// the working files written where the file system makes no file without a
+// name, ".quillamet-<16 hex digits>.part".
 bool isTemporaryName(const char *name);
+bool isWorkingName(const char *name);
 
 // The entry at name in the open folder, not followed; none when there is none.
 std::optional<FileId> entryId(int folder, const std::string &name);
@@ -70,6 +73,7 @@ private:
     void createNamed();
     void keepOwner(const Replaced &old) const;
     void linkTemporary(SaveSteps &steps);
+    void renameToTemporary(SaveSteps &steps);
     bool linkAs(SaveSteps &steps, const std::string &name) const;
     void hold(const std::string &name);
     void release();
@@ -77,7 +81,8 @@ private:
     int folder_;
     std::string name_, shownPath_;
     int fd_ = -1;
-    std::string temporary_;
+    std::string temporary_;  // the name the file has now, when it has one: working or temporary
+    bool working_ = false;   // temporary_ is a working name
     std::unique_ptr<PendingName> pending_;
 };
 

@@ -97,7 +97,7 @@ void SaveFolder::removeAbandonedTemporaries() const
         return;
     }
     while (const dirent *entry = ::readdir(dir.get())) {
-        if (!isTemporaryName(entry->d_name))
+        if (!isTemporaryName(entry->d_name) && !isWorkingName(entry->d_name))
             continue;
         int fd = ::openat(fd_, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0 && errno == EACCES)  // a file kept write-only, as the file it replaces was

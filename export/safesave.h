@@ -94,8 +94,9 @@ public:
     void save(const std::string &name, const std::string &shownPath, const std::vector<WriteBlock> &blocks,
               const SaveOptions &options = {}) const;
 
-    // Removes the named temporaries that a process killed between its two
-    // naming steps left here: those no living save holds locked.
+    // Removes the temporaries that a process killed between its two naming
+    // steps left here, and the working files of one killed while writing
+    // where the file system has no O_TMPFILE: those no living save holds locked.
     void removeAbandonedTemporaries() const;
 
     const std::string &shownPath() const { return shownPath_; }

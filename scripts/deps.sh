@@ -45,6 +45,56 @@ quillamet_missing_packages() {
   done
 }
 
+# Another package manager (unattended upgrades on a fresh machine, a second
+# apt) holds these while it runs; apt-get waits for the dpkg locks when told
+# to, but not for the lists' lock that an update takes.
+quillamet_lock_files=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock)
+quillamet_lock_wait=600  # seconds
+
+# Prints "PID FILE" for the first of the lock files that a process holds, as
+# the kernel lists its record locks; prints nothing and fails when none is held.
+quillamet_lock_holder() {
+  local file inode holder
+  for file in "${quillamet_lock_files[@]}"; do
+    inode=$(stat -c %i "$file" 2>/dev/null) || continue
+    # "1: POSIX  ADVISORY  WRITE 4242 fe:00:408225 0 EOF"; waiters' lines hold "->".
+    holder=$(awk -v inode="$inode" '$2 != "->" { n = split($6, id, ":"); if (n == 3 && id[3] == inode) { print $5; exit } }' /proc/locks 2>/dev/null)
+    if [ -n "$holder" ]; then
+      echo "$holder $file"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Waits, saying so once, until no other package manager holds a lock, or
+# until the deadline (in $SECONDS) has passed.
+quillamet_wait_for_locks() {
+  local deadline=$1 said=no holder
+  while holder=$(quillamet_lock_holder); do
+    if [ "$said" = no ]; then
+      local pid=${holder%% *}
+      echo "Waiting for the package manager's lock ${holder#* }, held by process $pid ($(ps -o comm= -p "$pid" 2>/dev/null || echo gone)), up to $((deadline - SECONDS)) s..." >&2
+      said=yes
+    fi
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 1
+  done
+  [ "$said" = no ] || echo "The package manager's lock is free." >&2
+}
+
+# apt-get with its arguments, once no other package manager holds a lock;
+# tried again while one took a lock between the wait and the call.
+quillamet_apt_get() {
+  local deadline=$((SECONDS + quillamet_lock_wait)) status
+  while :; do
+    quillamet_wait_for_locks "$deadline" || true
+    status=0
+    DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get -o DPkg::Lock::Timeout="$((deadline > SECONDS ? deadline - SECONDS : 1))" "$@" || status=$?
+    [ "$status" -ne 0 ] && [ "$SECONDS" -lt "$deadline" ] && quillamet_lock_holder >/dev/null || return "$status"
+  done
+}
+
 quillamet_install_deps() {
   local as_root=()
   if [ "$(id -u)" -ne 0 ]; then
@@ -61,13 +111,13 @@ quillamet_install_deps() {
   local runtime
   runtime=$(quillamet_clang_runtime)
   if [ -z "$runtime" ]; then
-    "${as_root[@]}" apt-get update -qq
+    quillamet_apt_get update -qq
     runtime=$(quillamet_clang_runtime)
   fi
   local missing=()
   mapfile -t missing < <(quillamet_missing_packages "${quillamet_packages[@]}" $runtime)
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing missing packages: ${missing[*]}"
-  "${as_root[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  quillamet_apt_get update -qq
+  quillamet_apt_get install -y -qq --no-install-recommends "${missing[@]}"
 }

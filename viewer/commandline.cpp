@@ -3,12 +3,14 @@
 #include "viewer/commandline.h"
 
 #include "viewer/discsource.h"
+#include "viewer/pathbytes.h"
 
 #include "disc/reason.h"
+#include "picture/terminalname.h"
 #include "text/texts.h"
 #include "text/translate.h"
 
-#include <QFileInfo>
+#include <sys/stat.h>
 
 namespace quillamet {
 
@@ -46,12 +48,14 @@ CommandLine usageError(const QString &why)
     return command;
 }
 
-// Why path cannot stand for the disc, or nothing when it can.
+// Why path cannot stand for the disc, or nothing when it can, with the
+// names as a terminal shows them.
 QString sourceProblem(const QString &path)
 {
-    if (!QFileInfo::exists(path))
-        return text(disc::describe({disc::Reason::NotFound, {path.toStdString()}}));
-    return discSource(path).problem;
+    struct stat st;
+    if (::stat(pathBytes(path).constData(), &st) != 0)
+        return text(disc::describe({disc::Reason::NotFound, {terminalName(pathString(path))}}));
+    return discSource(path).terminalProblem;
 }
 
 }  // namespace

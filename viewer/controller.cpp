@@ -6,6 +6,7 @@
 // Each action that changes what is shown ends in one RF, which writes the
 // counter before it decodes, so a failed decode leaves the new counter.
 #include "viewer/main.h"
+#include "viewer/pathbytes.h"
 
 #include "disc/source.h"
 #include "export/bmpwriter.h"
@@ -98,7 +99,7 @@ void TMainForm::Image1DblClick()
     for (const std::string &file : disc::filesHolding(DataPath))
         if (const auto id = fileIdOf(file))
             options.keep.push_back(*id);
-    const std::string f = QFile::encodeName(SaveDialog1->FileName).toStdString();
+    const std::string f = pathString(SaveDialog1->FileName);
     if (SaveDialog1->FilterIndex == TSaveDialog::PngFilter)
         savePng(b, f, options);
     else

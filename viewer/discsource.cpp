@@ -2,32 +2,50 @@
 // Disc sources: what a named or dropped path stands for in the drive list.
 #include "viewer/discsource.h"
 
+#include "viewer/pathbytes.h"
 #include "viewer/volumes.h"
 
 #include "disc/reason.h"
 #include "disc/source.h"
 
+#include "picture/terminalname.h"
+
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace quillamet {
 
+namespace {
+
+// What path leads to, links followed: S_IFDIR, S_IFREG...; 0 when nothing.
+mode_t kindOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(pathBytes(path).constData(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+}
+
+QString fileNameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+}  // namespace
+
 DiscSource discSource(const QString &path)
 {
-    QFileInfo info(path);
-    if (info.isFile() && info.fileName() == QLatin1String("2"))
-        info = QFileInfo(info.absolutePath());
     DiscSource source;
-    source.path = QDir::cleanPath(info.absoluteFilePath());
-    if (info.isDir()) {
+    source.path = absolutePath(path);
+    if (kindOf(source.path) == S_IFREG && fileNameOf(source.path) == QLatin1String("2"))
+        source.path = QDir::cleanPath(source.path + QStringLiteral("/.."));
+    if (kindOf(source.path) == S_IFDIR) {
         source.text = source.path;
         source.readable = true;
         return source;
     }
     QString id;
     try {
-        const auto image = disc::openDisc(QFile::encodeName(source.path).toStdString());
+        const auto image = disc::openDisc(pathString(source.path));
         id = lowerAscii(QString::fromStdString(image->volumeId()));
         source.readable = true;
     } catch (const disc::OpenError &e) {
@@ -35,8 +53,9 @@ DiscSource discSource(const QString &path)
         if (e.reason().kind == disc::Reason::No2InRoot && e.reason().args.size() > 1)
             id = lowerAscii(QString::fromStdString(e.reason().args[1]));
         source.problem = QString::fromStdString(disc::describeSource(e.reason()));
+        source.terminalProblem = QString::fromStdString(disc::describeSource(terminalReason(e.reason())));
     }
-    source.text = info.fileName() + QLatin1String(" [") + id + QLatin1Char(']');
+    source.text = fileNameOf(source.path) + QLatin1String(" [") + id + QLatin1Char(']');
     return source;
 }
 

@@ -10,10 +10,11 @@
 namespace quillamet {
 
 struct DiscSource {
-    QString path;           // absolute and clean
-    QString text;           // the drive list's text for it
-    bool readable = false;  // a folder, or an image whose file "2" can be read
-    QString problem;        // why it cannot be read, in the language of the messages; empty when readable
+    QString path;                  // absolute and clean
+    QString text;                  // the drive list's text for it
+    bool readable = false;         // a folder, or an image whose file "2" can be read
+    QString problem;               // why it cannot be read, in the language of the messages; empty when readable
+    QString terminalProblem = {};  // the same, its names as a terminal shows them (pathbytes.h)
 };
 
 // The source at path (relative paths are taken from the current directory).

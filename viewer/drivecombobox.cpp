@@ -6,10 +6,9 @@
 #include "viewer/drivecombobox.h"
 
 #include "resources/resources.h"
+#include "viewer/pathbytes.h"
 
 #include <QAbstractItemView>
-#include <QDir>
-#include <QFileInfo>
 #include <QFocusEvent>
 #include <QSignalBlocker>
 #include <QStyleOptionComboBox>
@@ -48,12 +47,27 @@ QString mountedPath(const QString &dir)
 {
     if (dir.isEmpty())
         return {};
-    const QFileInfo info(dir);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    return canonicalPath(dir);
 }
 
 }  // namespace
+
+// Its last folders tell volumes apart, and what follows the path is the label.
+QString fittedEntryText(const QFontMetrics &metrics, const QString &text, const QString &root, int room)
+{
+    if (metrics.horizontalAdvance(text) <= room)
+        return text;
+    if (!root.isEmpty() && text.startsWith(root)) {
+        const QString rest = text.mid(root.size());
+        const QStringList parts = root.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        for (qsizetype first = 1; first < parts.size(); ++first) {
+            const QString shorter = QStringLiteral("\u2026/") + parts.mid(first).join(QLatin1Char('/')) + rest;
+            if (metrics.horizontalAdvance(shorter) <= room)
+                return shorter;
+        }
+    }
+    return metrics.elidedText(text, Qt::ElideMiddle, room);
+}
 
 TDriveComboBox::TDriveComboBox(std::unique_ptr<VolumeSource> source, QWidget *parent)
     : QComboBox(parent), source_(std::move(source))
@@ -142,7 +156,7 @@ void TDriveComboBox::paintEvent(QPaintEvent *)
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
     const int room = field.width() - (option.currentIcon.isNull() ? 0 : option.iconSize.width() + 4);
-    option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideMiddle, room);
+    option.currentText = fittedEntryText(fontMetrics(), option.currentText, Drive(), room);
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 

@@ -17,6 +17,11 @@
 
 namespace quillamet {
 
+// An entry's text as the closed list shows it in room pixels: a path too
+// long loses its first folders whole, "…/demo/disc [label]", the text after
+// root staying; a text that cannot fit so loses its middle.
+QString fittedEntryText(const QFontMetrics &metrics, const QString &text, const QString &root, int room);
+
 class TDriveComboBox : public QComboBox {
     Q_OBJECT
 public:

@@ -6,6 +6,7 @@
 // ones, and the window's own picture dragged out are refused while dragged,
 // so the pointer says so.
 #include "viewer/main.h"
+#include "viewer/pathbytes.h"
 
 #include "picture/errors.h"
 
@@ -26,7 +27,9 @@ std::optional<QString> droppedPath(const QMimeData *data)
 {
     if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().front().isLocalFile())
         return std::nullopt;
-    return data->urls().front().toLocalFile();
+    // The URL's path as bytes: toLocalFile() would make those that are no
+    // UTF-8 into U+FFFD.
+    return pathFromBytes(QByteArray::fromPercentEncoding(data->urls().front().path(QUrl::FullyEncoded).toLatin1()));
 }
 
 // Taking the source must not take it away: a drop is a copy, or a link,

@@ -3,13 +3,12 @@
 // settings and its events, in creation order. Within the picture frame the
 // items stack in creation order too, each later one above the earlier ones.
 #include "viewer/main.h"
+#include "viewer/pathbytes.h"
 
 #include "picture/errors.h"
 
 #include <QActionGroup>
-#include <QDir>
 #include <QEvent>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLayout>
@@ -280,7 +279,7 @@ void TMainForm::setVisible(bool visible)
         centreOnScreen();
         runGuarded(report_, [this] {
             if (startSource_.isEmpty()) {
-                DriveComboBox1->start(QDir::currentPath());
+                DriveComboBox1->start(currentPath());
                 return;
             }
             // Listed and chosen also when it cannot be read, as a drive
@@ -302,7 +301,7 @@ void TMainForm::setVisible(bool visible)
 
 void TMainForm::setStartSource(const QString &path)
 {
-    startSource_ = QFileInfo(path).absoluteFilePath();
+    startSource_ = absolutePath(path);
 }
 
 void TMainForm::centreOnScreen()

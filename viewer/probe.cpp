@@ -6,11 +6,11 @@
 // unavailable and nothing else changes. The probe only looks: it reads no
 // picture.
 #include "viewer/main.h"
+#include "viewer/pathbytes.h"
 
 #include "disc/source.h"
 #include "picture/datafile.h"
 
-#include <QFile>
 #include <QMenu>
 
 namespace quillamet {
@@ -24,7 +24,7 @@ std::string dataFilePath(const QString &root)
     if (root.isEmpty())
         return {};
     const QString path = root.endsWith(QLatin1Char('/')) ? root + QLatin1Char('2') : root + QStringLiteral("/2");
-    return QFile::encodeName(path).toStdString();
+    return pathString(path);
 }
 
 // An existing regular file, or the file 2 in an image's root; a folder, a

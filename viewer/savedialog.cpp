@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTreeView>
 
 #include <unistd.h>
 
@@ -32,6 +34,22 @@ protected:
         }
     }
 };
+
+// Qt gives the columns of its list of files fixed widths fit for short
+// English texts, which cut a date in en_US ("12/20/26 10:29 AM") and a type
+// in Japanese: each column but the name is as wide as its text, and the name
+// takes the rest.
+void fitColumns(QFileDialog &dialog)
+{
+    auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!view)
+        return;
+    QHeaderView *header = view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
 
 }  // namespace
 
@@ -108,6 +126,7 @@ std::optional<QString> TSaveDialog::askForName()
     });
     dialog.setDirectory(InitialDir());
     dialog.selectFile(FileName);
+    fitColumns(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     FilterIndex = std::max(1, int(filters.indexOf(dialog.selectedNameFilter())) + 1);

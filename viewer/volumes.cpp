@@ -6,6 +6,8 @@
 // that no longer answers cannot hold the window.
 #include "viewer/volumes.h"
 
+#include "viewer/pathbytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,7 +35,7 @@ QString decodeMountField(const QByteArray &field)
             out += field[i];
         }
     }
-    return QFile::decodeName(out);
+    return pathFromBytes(out);
 }
 
 // udev names a by-label link after the label, with unsafe bytes as \xNN.
@@ -207,6 +209,10 @@ QString entryText(const Volume &volume)
         return volume.root;
     if (volume.type == VolumeType::Network && !volume.remote.isEmpty())
         return volume.root + QLatin1Char(' ') + lowerAscii(volume.remote);
+    // Every volume listed is mounted, so it holds its disc: empty brackets
+    // would say it holds none, as they do for a disc source that cannot be read.
+    if (volume.label.isEmpty())
+        return volume.root;
     return volume.root + QLatin1String(" [") + lowerAscii(volume.label) + QLatin1Char(']');
 }
 

@@ -22,8 +22,8 @@ struct Volume {
     QString remote;  // a network volume's source, e.g. "server:/export"
 };
 
-// "root [label]"; a network volume shows "root remote" instead, a removable
-// one its root alone.
+// "root [label]", or the root alone for a volume without a label; a network
+// volume shows "root remote" instead, a removable one its root alone.
 QString entryText(const Volume &volume);
 
 // Labels and volume ids as listed: only A to Z lower-cased, since they may

@@ -13,6 +13,7 @@
 #include "picture/errors.h"
 #include "picture/glyphs.h"
 #include "picture/messages.h"
+#include "picture/terminalname.h"
 #include "tools/discgen/discgen.h"
 
 #include <QImage>
@@ -759,5 +760,47 @@ TEST_F(Exporter, QuietShowsNoProgressOnATerminal)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(written().size(), 11u);
 }
+
+// Names with bytes that are no UTF-8, escape characters, spaces or a
+// leading "-": the exporter reads and writes them as they are, and every
+// message names them as a terminal must show them.
+class ExporterOddName : public Exporter, public testing::WithParamInterface<const char *> {
+protected:
+    static void expectShownEscaped(const std::string &text, const std::string &name)
+    {
+        EXPECT_NE(text.find(terminalName(name)), std::string::npos) << text;
+        EXPECT_EQ(text.find('\x1b'), std::string::npos) << "a raw escape in: " << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << "a raw newline in: " << text;
+    }
+};
+
+TEST_P(ExporterOddName, NamesTheSourceEscaped)
+{
+    const std::string missing = work_ / GetParam();
+    const Outcome gone = run({missing, out()});
+    EXPECT_EQ(gone.status, 1);
+    expectShownEscaped(gone.err, missing);
+    const std::string image = work_ / (std::string(GetParam()) + ".iso");
+    writeBytes(image, std::string(40000, 'x'));
+    const Outcome refused = run({image, out()}, "LANG=C");
+    EXPECT_EQ(refused.status, 1);
+    expectShownEscaped(refused.err, image);
+}
+
+TEST_P(ExporterOddName, WritesIntoTheFolderAndNamesItEscaped)
+{
+    const std::string folder = out(GetParam());
+    fs::create_directories(folder + "/bromide-02.bmp");  // a folder is never replaced
+    const Outcome r = run({"-gbromide", "--", dataFile(), folder}, "LANG=C");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(names(snapshot(folder)).size(), 15u);
+    const std::string failure = r.err.substr(0, r.err.find('\n') + 1);
+    expectShownEscaped(failure, folder + "/bromide-02.bmp");
+    expectPictureMatches(folder + "/bromide-01.bmp", gnBromide, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ExporterOddName,
+                         testing::Values("bad\xff\xfename", "x\x1b[31mred", "my game disc", "-disc", "two\nlines"),
+                         [](const auto &info) { return "Case" + std::to_string(info.index); });
 
 }  // namespace

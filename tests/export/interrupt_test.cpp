@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "export/newfile.h"
 #include "export/safesave.h"
 #include "export/savebatch.h"
+#include "export/savesteps.h"
 
 #include <csignal>
 #include <cstring>
+#include <iostream>
 #include <sstream>
 
 #include <fcntl.h>
@@ -166,6 +169,75 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedBatch,
                              return std::string(sigabbrev_np(info.param.signal))
                                     + (info.param.named ? "_Named" : "_Unnamed");
                          });
+
+// Where the file system refuses O_TMPFILE, SIGKILL at any moment of saves
+// in a loop, 400 times: the target is the old file or a whole new one, a
+// temporary name holds only a whole file, anything else left is a working
+// file, and the next save's clean-up leaves the target alone. The moments
+// are spread over the loop by a delay that grows with each try; whichever
+// moment a kill lands on, all of this must hold. The data syncs run in the
+// saving thread itself: a sync in flight in io_uring keeps its file, and so
+// the file's lock, a moment after the process is gone, and the clean-up
+// would leave it for a later save.
+class SyncInThread : public SaveSteps {
+public:
+    std::vector<int> syncData(const std::vector<int> &fds) override
+    {
+        std::vector<int> errors;
+        for (const int fd : fds)
+            errors.push_back(::fdatasync(fd) == 0 ? 0 : errno);
+        return errors;
+    }
+};
+
+TEST(KilledWithoutTmpfile, LeavesNoPartialTemporary)
+{
+    constexpr int kKills = 400;
+    int partial = 0, working = 0, temporaries = 0;
+    for (int kill = 0; kill < kKills; ++kill) {
+        TempDir dir;
+        writeBytes(dir / "p.bmp", "the old picture");
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const int status = inChild(
+            [&] {
+                const SaveFolder folder(dir.path(), dir.path());
+                SaveOptions options;
+                options.namedTemporary = true;
+                options.steps = std::make_shared<SyncInThread>();
+                if (::write(ready[1], "!", 1) != 1)
+                    ::_exit(3);
+                for (;;)
+                    folder.save("p.bmp", dir / "p.bmp", blocksOf(kPicture), options);
+            },
+            [&](pid_t child) {
+                char byte;
+                ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+                ::usleep(useconds_t(kill % 50 * 40));
+                ::kill(child, SIGKILL);
+            });
+        ::close(ready[0]);
+        ::close(ready[1]);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        for (const auto &[name, entry] : snapshot(dir.path())) {
+            const std::string bytes(entry.bytes.begin(), entry.bytes.end());
+            if (name == "p.bmp") {
+                EXPECT_TRUE(bytes == "the old picture" || bytes == kPicture) << "kill " << kill << ": p.bmp is cut";
+            } else if (isTemporaryName(name.c_str())) {
+                ++temporaries;
+                EXPECT_EQ(bytes, kPicture) << "kill " << kill << ": the temporary " << name << " is partial";
+            } else {
+                ASSERT_TRUE(isWorkingName(name.c_str())) << "kill " << kill << ": " << name;
+                ++working;
+                partial += bytes != kPicture;
+            }
+        }
+        SaveFolder(dir.path(), dir.path()).removeAbandonedTemporaries();
+        ASSERT_EQ(names(snapshot(dir.path())), std::vector<std::string>{"p.bmp"}) << "kill " << kill;
+    }
+    std::cout << kKills << " kills left " << temporaries << " whole temporaries and " << working << " working files, "
+              << partial << " of them partial\n";
+}
 
 // A process that ignores SIGHUP (as under nohup) keeps running and saving.
 TEST(Interrupted, AnIgnoredSignalStaysIgnored)

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -118,7 +119,7 @@ TEST_P(StartOn, SelectsTheDeepestVolumeThatHoldsTheFolder)
     combo->start(base + GetParam().dir);
     EXPECT_EQ(changes->count(), 1);
     EXPECT_EQ(combo->Drive(), expected);
-    EXPECT_TRUE(combo->currentText().startsWith(expected + " [")) << combo->currentText().toStdString();
+    EXPECT_EQ(combo->currentText(), expected);  // no label, so no brackets
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -348,6 +349,51 @@ TEST_F(DriveList, ASourceAndAVolumeOfTheSameRootAreTwoEntries)
     combo->hidePopup();
     EXPECT_EQ(combo->currentIndex(), 1);
 }
+
+// The closed list's text in the room it has: the room is measured in the
+// test's own font from the text expected, so each case gives just that room.
+struct FitCase {
+    const char *what;
+    QString text, root, fitsIn, expected;
+};
+void PrintTo(const FitCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class EntryFits : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(EntryFits, LosesWholeFoldersFirst)
+{
+    const QFontMetrics metrics(QApplication::font());
+    const FitCase &c = GetParam();
+    const int room = metrics.horizontalAdvance(c.fitsIn);
+    const QString fitted = fittedEntryText(metrics, c.text, c.root, room);
+    if (c.expected.isEmpty()) {  // no whole folders fit: the middle goes
+        EXPECT_LE(metrics.horizontalAdvance(fitted), room);
+        EXPECT_TRUE(fitted.contains(QChar(0x2026))) << fitted.toStdString();
+    } else {
+        EXPECT_EQ(fitted, c.expected);
+    }
+}
+
+const QString demo = QStringLiteral("/work/wt/papercuts/demo/disc");
+INSTANTIATE_TEST_SUITE_P(Texts, EntryFits,
+                         ::testing::Values(FitCase{"Fits", demo, demo, demo, demo},
+                                           FitCase{"LastTwoFolders", demo, demo, QStringLiteral("\u2026/demo/disc"),
+                                                   QStringLiteral("\u2026/demo/disc")},
+                                           FitCase{"LastFolderOnly", demo, demo, QStringLiteral("\u2026/disc"),
+                                                   QStringLiteral("\u2026/disc")},
+                                           FitCase{"LabelKept", demo + " [quillamet]", demo,
+                                                   QStringLiteral("\u2026/disc [quillamet]"),
+                                                   QStringLiteral("\u2026/disc [quillamet]")},
+                                           FitCase{"NotEvenTheLastFolder", demo, demo, QStringLiteral("/wo"), {}},
+                                           FitCase{"ASourceThatIsNoPath",
+                                                   QStringLiteral("game disc with a long name.cue [disc]"),
+                                                   QStringLiteral("/home/u/game disc with a long name.cue"),
+                                                   QStringLiteral("game disc"),
+                                                   {}}),
+                         [](const auto &info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace quillamet

@@ -10,13 +10,18 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -353,6 +358,55 @@ TEST_F(RealSaveDialog, OffersBitmapsFirstThenPngAndPlacesItselfAThirdDown)
         d.reject();
     });
     EXPECT_FALSE(confirmed);
+}
+
+// The columns of the list of files show their texts whole: each but the
+// name as wide as its widest text, the name taking what is left.
+TEST_F(RealSaveDialog, ColumnsAreAsWideAsTheirTexts)
+{
+    for (const char *name : {"saved pictures/", "bromide-01.bmp", "a picture with a long name.bmp"}) {
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        if (path.endsWith(QLatin1Char('/')))
+            QDir().mkpath(path);
+        else
+            QFile(path).open(QIODevice::WriteOnly);
+    }
+    // Qt's dialog restores the widths its last use saved in the user's
+    // settings: none here, as on a first use.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    const struct Restore {
+        ~Restore()
+        {
+            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                               QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        }
+    } restore;
+    QWidget owner;
+    TSaveDialog dialog(&owner);
+    execute(dialog, [&](QFileDialog &d) {
+        auto *view = d.findChild<QTreeView *>(QStringLiteral("treeView"));
+        ASSERT_NE(view, nullptr);
+        d.setDirectory(dir.path());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == 3; }, 10000));
+        QCoreApplication::processEvents();
+        const QHeaderView *header = view->header();
+        ASSERT_GE(header->count(), 4);
+        const QAbstractItemModel &model = *view->model();
+        for (int column = 1; column < header->count(); ++column) {
+            EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << "column " << column;
+            for (int row = 0; row < model.rowCount(view->rootIndex()); ++row) {
+                const QString text = model.index(row, column, view->rootIndex()).data().toString();
+                EXPECT_GT(header->sectionSize(column), view->fontMetrics().horizontalAdvance(text))
+                    << text.toStdString();
+            }
+        }
+        int total = 0;
+        for (int column = 0; column < header->count(); ++column)
+            total += header->sectionSize(column);
+        EXPECT_EQ(total, header->viewport()->width()) << "the name takes the rest";
+        d.reject();
+    });
 }
 
 // A dialog for which only the listed folders take new files, as a

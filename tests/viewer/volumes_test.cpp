@@ -371,16 +371,18 @@ TEST_P(EntryTexts, RootThenLabelOrRemote)
 INSTANTIATE_TEST_SUITE_P(
     Volumes, EntryTexts,
     ::testing::Values(
-        TextCase{{"/", VolumeType::Fixed, "", ""}, "/ []"},
+        TextCase{{"/", VolumeType::Fixed, "", ""}, "/"},
+        TextCase{{"/media/alice/DVD", VolumeType::CdRom, "", ""}, "/media/alice/DVD"},
         TextCase{{"/media/alice/Disc", VolumeType::CdRom, "QUILLAMET", ""}, "/media/alice/Disc [quillamet]"},
         TextCase{{"/media/a/STICK", VolumeType::Removable, "Stick", ""}, "/media/a/STICK"},
-        TextCase{{"/tmp", VolumeType::RamDisk, "", ""}, "/tmp []"},
+        TextCase{{"/tmp", VolumeType::RamDisk, "", ""}, "/tmp"},
         TextCase{{"/data", VolumeType::Fixed, "R&D Files", ""}, "/data [r&d files]"},
         TextCase{{"/data", VolumeType::Fixed, "\xef\xbc\xa4\xe3\x83\x87\xe3\x83\xbc\xe3\x82\xbf", ""},
                  "/data [\xef\xbc\xa4\xe3\x83\x87\xe3\x83\xbc\xe3\x82\xbf]"},  // full-width letters keep their case
         TextCase{{"/mnt/nas", VolumeType::Network, "", "NAS:/Export"}, "/mnt/nas nas:/export"},
         TextCase{{"/mnt/share", VolumeType::Network, "LABEL", "//Server/Share"}, "/mnt/share //server/share"},
-        TextCase{{"/mnt/host", VolumeType::Network, "Host", ""}, "/mnt/host [host]"}));
+        TextCase{{"/mnt/host", VolumeType::Network, "Host", ""}, "/mnt/host [host]"},
+        TextCase{{"/mnt/bare", VolumeType::Network, "", ""}, "/mnt/bare"}));
 
 // The mount point of the mount that holds a path in a table: the longest
 // one above it; empty when none is.
