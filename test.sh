@@ -47,6 +47,7 @@ case "${1:-}" in
     # The inputs they once stopped on, each run once.
     build-fuzz/tests/fuzz_sheets tests/fuzz/crashes/sheets-*
     build-fuzz/tests/fuzz_image tests/fuzz/crashes/image-*
+    build-fuzz/tests/fuzz_archive tests/fuzz/crashes/archive-*
     ;;
   *) echo "usage: $0 [--sanitize]" >&2; exit 2 ;;
 esac
