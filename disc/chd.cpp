@@ -638,22 +638,4 @@ ssize_t ChdImage::readSome(void *buffer, std::size_t count, std::int64_t offset)
     return readLocked(static_cast<std::uint8_t *>(buffer), count, offset);
 }
 
-ssize_t ChdImage::readSomeInto(const struct iovec *pieces, int count, std::int64_t offset) noexcept
-{
-    const std::lock_guard<std::mutex> guard(lock_);
-    std::int64_t done = 0;
-    for (int i = 0; i < count; ++i) {
-        if (pieces[i].iov_len == 0)
-            continue;
-        const ssize_t got =
-            readLocked(static_cast<std::uint8_t *>(pieces[i].iov_base), pieces[i].iov_len, offset + done);
-        if (got < 0)
-            return done > 0 ? ssize_t(done) : -1;
-        done += got;
-        if (std::size_t(got) < pieces[i].iov_len)
-            break;
-    }
-    return ssize_t(done);
-}
-
 }  // namespace quillamet::disc

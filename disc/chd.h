@@ -50,7 +50,6 @@ public:
     // A read that meets a hunk which does not decompress or whose CRC is
     // wrong fails with EIO; a failed read of the file fails with its errno.
     ssize_t readSome(void *buffer, std::size_t count, std::int64_t offset) noexcept override;
-    ssize_t readSomeInto(const struct iovec *pieces, int count, std::int64_t offset) noexcept override;
 
     struct Entry;
     // Where each hunk lies and how it is stored; a copy names a hunk that is no copy.
