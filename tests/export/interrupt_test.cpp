@@ -47,6 +47,37 @@ int inChild(Body body, const std::function<void(pid_t)> &whileRunning = {})
     return status;
 }
 
+// In the child: says that the moment to stop it has come.
+void tellReady(int fd)
+{
+    if (::write(fd, "!", 1) != 1)
+        ::_exit(3);
+}
+
+// Runs body(readyFd) in a child process and sends it signal delayUs after
+// the child has called tellReady(readyFd); returns the child's wait status.
+template <class Body>
+int killedWhenReady(Body body, int signal, useconds_t delayUs = 0)
+{
+    int ready[2];
+    if (::pipe(ready) != 0) {
+        ADD_FAILURE() << "no pipe: " << std::strerror(errno);
+        return -1;
+    }
+    const int status = inChild([&] { body(ready[1]); },
+                               [&](pid_t child) {
+                                   char byte;
+                                   if (::read(ready[0], &byte, 1) == 1)
+                                       ::usleep(delayUs);
+                                   else
+                                       ADD_FAILURE() << "the child never said it was ready";
+                                   ::kill(child, signal);
+                               });
+    ::close(ready[0]);
+    ::close(ready[1]);
+    return status;
+}
+
 // A save in a child stopped by a signal just before its file takes its name.
 struct Interruption {
     int signal;
@@ -57,6 +88,14 @@ void PrintTo(const Interruption &c, std::ostream *os)
     *os << strsignal(c.signal) << (c.named ? " named" : "");
 }
 
+const Interruption kInterruptions[] = {{SIGINT, true},  {SIGTERM, true}, {SIGHUP, true},
+                                       {SIGKILL, true}, {SIGINT, false}, {SIGKILL, false}};
+
+std::string interruptionName(const testing::TestParamInfo<Interruption> &info)
+{
+    return std::string(sigabbrev_np(info.param.signal)) + (info.param.named ? "_Named" : "_Unnamed");
+}
+
 class Interrupted : public testing::TestWithParam<Interruption> {};
 
 TEST_P(Interrupted, LeavesTheOldFileAndNoTemporary)
@@ -64,27 +103,18 @@ TEST_P(Interrupted, LeavesTheOldFileAndNoTemporary)
     const Interruption c = GetParam();
     TempDir dir;
     writeBytes(dir / "p.bmp", "the old picture");
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const int status = inChild(
-        [&] {
+    const int status = killedWhenReady(
+        [&](int ready) {
             const SaveFolder folder(dir.path(), dir.path());
             SaveOptions options;
             options.namedTemporary = c.named;
             options.beforeName = [&] {
-                if (::write(ready[1], "!", 1) != 1)
-                    ::_exit(3);
+                tellReady(ready);
                 ::pause();
             };
             folder.save("p.bmp", dir / "p.bmp", blocksOf(kPicture), options);
         },
-        [&](pid_t child) {
-            char byte;
-            ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-            ::kill(child, c.signal);
-        });
-    ::close(ready[0]);
-    ::close(ready[1]);
+        c.signal);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
     const Snapshot after = snapshot(dir.path());
     // Only SIGKILL can leave a named temporary, which the next save into the folder removes.
@@ -96,14 +126,7 @@ TEST_P(Interrupted, LeavesTheOldFileAndNoTemporary)
     EXPECT_EQ(readText(dir / "p.bmp"), "the old picture");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, Interrupted,
-                         testing::Values(Interruption{SIGINT, true}, Interruption{SIGTERM, true},
-                                         Interruption{SIGHUP, true}, Interruption{SIGKILL, true},
-                                         Interruption{SIGINT, false}, Interruption{SIGKILL, false}),
-                         [](const auto &info) {
-                             return std::string(sigabbrev_np(info.param.signal))
-                                    + (info.param.named ? "_Named" : "_Unnamed");
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, testing::ValuesIn(kInterruptions), interruptionName);
 
 // A full batch replacing files, stopped just before its third file takes
 // its name: the first two are saved whole, every other file keeps its old
@@ -119,10 +142,8 @@ TEST_P(InterruptedBatch, LeavesWholeFilesAndNoTemporary)
     const std::string picture(4096, 'n');
     for (std::size_t i = 0; i < BatchMaxFiles; ++i)
         writeBytes(dir / name(i), "the old picture");
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const int status = inChild(
-        [&] {
+    const int status = killedWhenReady(
+        [&](int ready) {
             const SaveFolder folder(dir.path(), dir.path());
             SaveOptions options;
             options.namedTemporary = c.named;
@@ -130,8 +151,7 @@ TEST_P(InterruptedBatch, LeavesWholeFilesAndNoTemporary)
             options.beforeName = [&] {
                 if (naming++ != 2)
                     return;
-                if (::write(ready[1], "!", 1) != 1)
-                    ::_exit(3);
+                tellReady(ready);
                 ::pause();
             };
             try {
@@ -143,13 +163,7 @@ TEST_P(InterruptedBatch, LeavesWholeFilesAndNoTemporary)
                 ::_exit(4);
             }
         },
-        [&](pid_t child) {
-            char byte;
-            ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-            ::kill(child, c.signal);
-        });
-    ::close(ready[0]);
-    ::close(ready[1]);
+        c.signal);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
     // Only SIGKILL can leave named temporaries, which the next save into the folder removes.
     if (c.signal == SIGKILL && c.named) {
@@ -161,14 +175,7 @@ TEST_P(InterruptedBatch, LeavesWholeFilesAndNoTemporary)
         EXPECT_EQ(readText(dir / name(i)), i < 2 ? picture : "the old picture") << name(i);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, InterruptedBatch,
-                         testing::Values(Interruption{SIGINT, true}, Interruption{SIGTERM, true},
-                                         Interruption{SIGHUP, true}, Interruption{SIGKILL, true},
-                                         Interruption{SIGINT, false}, Interruption{SIGKILL, false}),
-                         [](const auto &info) {
-                             return std::string(sigabbrev_np(info.param.signal))
-                                    + (info.param.named ? "_Named" : "_Unnamed");
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedBatch, testing::ValuesIn(kInterruptions), interruptionName);
 
 // Where the file system refuses O_TMPFILE, SIGKILL at any moment of saves
 // in a loop, 400 times: the target is the old file or a whole new one, a
@@ -197,27 +204,17 @@ TEST(KilledWithoutTmpfile, LeavesNoPartialTemporary)
     for (int kill = 0; kill < kKills; ++kill) {
         TempDir dir;
         writeBytes(dir / "p.bmp", "the old picture");
-        int ready[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        const int status = inChild(
-            [&] {
+        const int status = killedWhenReady(
+            [&](int ready) {
                 const SaveFolder folder(dir.path(), dir.path());
                 SaveOptions options;
                 options.namedTemporary = true;
                 options.steps = std::make_shared<SyncInThread>();
-                if (::write(ready[1], "!", 1) != 1)
-                    ::_exit(3);
+                tellReady(ready);
                 for (;;)
                     folder.save("p.bmp", dir / "p.bmp", blocksOf(kPicture), options);
             },
-            [&](pid_t child) {
-                char byte;
-                ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-                ::usleep(useconds_t(kill % 50 * 40));
-                ::kill(child, SIGKILL);
-            });
-        ::close(ready[0]);
-        ::close(ready[1]);
+            SIGKILL, useconds_t(kill % 50 * 40));
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
         for (const auto &[name, entry] : snapshot(dir.path())) {
             const std::string bytes(entry.bytes.begin(), entry.bytes.end());
