@@ -4,6 +4,7 @@
 // Cancel, and the failures, which show their message and lose nothing; in
 // the second file type, the PNG that the exporter writes.
 #include "picture/layout.h"
+#include "tests/support/dialogs.h"
 #include "tests/support/png.h"
 #include "tests/support/programs.h"
 #include "tests/viewer/viewertest.h"
@@ -323,19 +324,9 @@ TEST(SaveDialog, TheFileTypesExtensionOnlyForANameWithoutOne)
 // The real dialog, looked at and answered while it is up.
 class RealSaveDialog : public ::testing::Test {
 protected:
-    // Runs Execute with `act` applied to the dialog once it is shown.
-    bool execute(TSaveDialog &dialog, std::function<void(QFileDialog &)> act)
+    bool execute(TSaveDialog &dialog, const std::function<void(QFileDialog &)> &act)
     {
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            auto *shown = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            seen = shown != nullptr;
-            if (shown)
-                act(*shown);
-        });
-        const bool confirmed = dialog.Execute();
-        EXPECT_TRUE(seen);
-        return confirmed;
+        return executeAnswered(dialog, act);
     }
     QTemporaryDir dir;
 };

@@ -4,6 +4,7 @@
 // drive list that is selected and probed; picking away and back; drops that
 // are refused; sources chosen with File › 開く... (Ctrl+O), in a dialog the
 // test answers and in the real one.
+#include "tests/support/dialogs.h"
 #include "tests/viewer/viewertest.h"
 
 #include "tools/discgen/images.h"
@@ -429,20 +430,9 @@ TEST_F(OpenTest, TheDialogStartsInTheFolderOfTheCurrentSourceElseWhereSavingDoes
 // The real dialog, answered while it is up.
 class RealOpenDialog : public ::testing::Test {
 protected:
-    bool execute(TOpenDialog &dialog, std::function<void(QFileDialog &)> act)
+    bool execute(TOpenDialog &dialog, const std::function<void(QFileDialog &)> &act)
     {
-        bool seen = false;
-        QTimer::singleShot(0, [&] {
-            auto *shown = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            seen = shown != nullptr;
-            if (shown)
-                act(*shown);
-            if (shown && shown->isVisible())
-                shown->reject();
-        });
-        const bool confirmed = dialog.Execute();
-        EXPECT_TRUE(seen);
-        return confirmed;
+        return executeAnswered(dialog, act);
     }
     // Types name into the dialog's name box and presses Enter.
     static void enter(QFileDialog &d, const QString &name)
