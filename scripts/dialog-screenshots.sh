@@ -25,13 +25,7 @@ for locale in en_US.UTF-8 ja_JP.UTF-8; do
   fi
   LANG=$locale LC_ALL=$locale quillamet_start_viewer "$build/Quillamet" "$work/disc"
   xdotool windowfocus --sync "$window" key ctrl+s
-  dialog=''
-  for _ in $(seq 50); do
-    dialog=$(xdotool search --onlyvisible --name '保存|Save' 2>/dev/null | head -n 1 || true)
-    [ -n "$dialog" ] && break
-    sleep 0.2
-  done
-  [ -n "$dialog" ] || { echo "dialog-screenshots.sh: no save dialog in $locale" >&2; exit 1; }
+  quillamet_wait_for_save_dialog dialog-screenshots.sh "Ctrl+S in $locale"
   sleep 0.8
   import -window "$dialog" "$out/save-dialog-$locale.png"
   echo "$out/save-dialog-$locale.png"

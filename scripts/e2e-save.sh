@@ -22,16 +22,7 @@ mkdir -p "$work/disc" "$work/out" "$work/expected"
 
 # The save dialog that the last action opened, once it is up; sets dialog.
 wait_for_dialog() {  # what opened it
-  dialog=''
-  for _ in $(seq 50); do
-    dialog=$(xdotool search --onlyvisible --name '保存|Save' 2>/dev/null | head -n 1 || true)
-    [ -n "$dialog" ] && break
-    sleep 0.2
-  done
-  if [ -z "$dialog" ]; then
-    echo "e2e-save.sh: no save dialog appeared after $1" >&2
-    exit 1
-  fi
+  quillamet_wait_for_save_dialog e2e-save.sh "$1"
   echo "save dialog: $(xdotool getwindowname "$dialog")"
   sleep 0.5
 }

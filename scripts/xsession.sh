@@ -55,6 +55,22 @@ quillamet_start_viewer_on() {
   sleep 1
 }
 
+# The save dialog that the last action opened, once it is up; sets dialog,
+# or names SCRIPT and what opened it and exits when none comes up.
+#   quillamet_wait_for_save_dialog SCRIPT WHAT
+quillamet_wait_for_save_dialog() {
+  dialog=''
+  for _ in $(seq 50); do
+    dialog=$(xdotool search --onlyvisible --name '保存|Save' 2>/dev/null | head -n 1 || true)
+    [ -n "$dialog" ] && break
+    sleep 0.2
+  done
+  if [ -z "$dialog" ]; then
+    echo "$1: no save dialog appeared after $2" >&2
+    exit 1
+  fi
+}
+
 quillamet_stop_viewer() {
   [ -n "${viewer_pid:-}" ] || return 0
   kill "$viewer_pid" 2>/dev/null || true
