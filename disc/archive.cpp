@@ -490,7 +490,8 @@ ArchivedData readArchivedChd(const std::string &path, const std::string &name, b
     ArchivedData out;
     out.root = findDataFile(sectors, imageName);
     if (out.root.size > MaxArchivedDataFile)
-        throw OpenError({Reason::ArchiveTooLarge, {name, std::to_string(out.root.size), "256"}});
+        throw OpenError({Reason::ArchiveTooLarge,
+                         {name, std::to_string(out.root.size), std::to_string(MaxArchivedDataFile >> 20)}});
     const std::int64_t count =
         std::min((out.root.size + UserDataSize - 1) / UserDataSize, data->start + data->sectors - out.root.lsn);
     out.bytes.resize(std::size_t(std::max<std::int64_t>(count, 0)) * UserDataSize);
@@ -577,7 +578,8 @@ ArchivedData readArchivedDataFile(const std::string &path, const std::string &na
     ArchivedData out;
     out.root = findDataFile(stream, imageName);
     if (out.root.size > MaxArchivedDataFile)
-        throw OpenError({Reason::ArchiveTooLarge, {name, std::to_string(out.root.size), "256"}});
+        throw OpenError({Reason::ArchiveTooLarge,
+                         {name, std::to_string(out.root.size), std::to_string(MaxArchivedDataFile >> 20)}});
     out.bytes = stream.collect(out.root.lsn, (out.root.size + UserDataSize - 1) / UserDataSize);
     return out;
 }

@@ -123,7 +123,7 @@ public:
         size_ = size;
         written_ = 0;
         failed_ = false;
-        makeHeader(size / 4);
+        makeHeader();
         if (FLAC__stream_decoder_init_stream(decoder_, &Flac::read, nullptr, &Flac::tell, nullptr, nullptr,
                                              &Flac::write, nullptr, &Flac::error, this)
             != FLAC__STREAM_DECODER_INIT_STATUS_OK)
@@ -145,7 +145,7 @@ public:
     }
 
 private:
-    void makeHeader(std::size_t samples)
+    void makeHeader()
     {
         // Block sizes 16 to 65535 (any the frames use); 44100 Hz, 2 channels,
         // 16 bits, the total left unknown.
@@ -155,7 +155,6 @@ private:
         for (int i = 7; i >= 0; --i)
             header_.push_back(std::uint8_t(packed >> (8 * i)));
         header_.resize(header_.size() + 16, 0);  // no MD5
-        (void)samples;
     }
 
     static FLAC__StreamDecoderReadStatus read(const FLAC__StreamDecoder *, FLAC__byte buffer[], size_t *bytes,
