@@ -5,6 +5,7 @@
 #include "disc/archive.h"
 
 #include "disc/chd.h"
+#include "disc/names.h"
 #include "disc/reason.h"
 #include "disc/trackmap.h"
 #include "text/translate.h"
@@ -37,14 +38,6 @@ constexpr std::int64_t UnknownSize = std::int64_t(1) << 40;
 // The sheets' text kept from the members' listing, all of them together.
 constexpr std::int64_t MaxSheetsBytes = std::int64_t(16) << 20;
 
-std::string lowerAscii(std::string text)
-{
-    for (char &c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
-}
-
 std::string lastComponent(const std::string &path)
 {
     const auto cut = path.find_last_of("/\\");
@@ -59,9 +52,7 @@ std::string folderIn(const std::string &path)
 
 std::string extensionOf(const std::string &path)
 {
-    const std::string name = lastComponent(path);
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : lowerAscii(name.substr(dot + 1));
+    return extensionOfName(lastComponent(path));
 }
 
 // Member names converted to UTF-8 whatever the program's locale: libarchive

@@ -6,6 +6,7 @@
 #include "disc/archive.h"
 #include "disc/chd.h"
 #include "disc/iso9660.h"
+#include "disc/names.h"
 #include "disc/reason.h"
 #include "text/translate.h"
 
@@ -47,19 +48,9 @@ std::string nameOf(const std::string &path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string lowerAscii(std::string text)
-{
-    for (char &c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
-}
-
 std::string extensionOf(const std::string &path)
 {
-    const std::string name = nameOf(path);
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : lowerAscii(name.substr(dot + 1));
+    return extensionOfName(nameOf(path));
 }
 
 // Exactly count bytes at offset, or fewer at the file's end or where a read
