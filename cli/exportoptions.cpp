@@ -3,12 +3,12 @@
 #include "cli/exportoptions.h"
 
 #include "cli/texts.h"
+#include "export/picturename.h"
 
 #include "picture/catalogue.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <set>
 
 #include <getopt.h>
@@ -19,14 +19,13 @@ namespace {
 
 struct GenreName {
     TGenre genre;
-    const char *stem;
     const char *caption;  // as the viewer's Genre menu names it
 };
 
 constexpr std::array<GenreName, 3> kGenres{{
-    {gnBromide, "bromide", "ブロマイド"},
-    {gnBattleScene, "battle", "戦闘シーン"},
-    {gnCharacter, "character", "キャラクタ"},
+    {gnBromide, "ブロマイド"},
+    {gnBattleScene, "戦闘シーン"},
+    {gnCharacter, "キャラクタ"},
 }};
 
 enum LongOnly { kPng = 256, kVersion, kDataFile, kContactSheet };
@@ -108,8 +107,9 @@ void Parser::badOption(int result, int optionChar, const char *lastArg) const
 void Parser::addGenres(const std::string &list)
 {
     for (const std::string &name : splitList(list)) {
-        const auto g = std::find_if(kGenres.begin(), kGenres.end(),
-                                    [&](const GenreName &g) { return name == g.stem || name == g.caption; });
+        const auto g = std::find_if(kGenres.begin(), kGenres.end(), [&](const GenreName &g) {
+            return name == genreStem(g.genre) || name == g.caption;
+        });
         if (g == kGenres.end())
             fail(txt::UnknownGenre, {name});
         genres_.insert(g->genre);
@@ -207,9 +207,7 @@ Options Parser::parse(const std::vector<std::string> &args)
 
 std::string outputFileName(const PictureJob &job, bool png)
 {
-    char name[32];
-    std::snprintf(name, sizeof name, "%s-%02d.%s", kGenres.at(job.genre).stem, job.number, png ? "png" : "bmp");
-    return name;
+    return pictureFileName(job.genre, job.number, png);
 }
 
 Options parseOptions(const std::vector<std::string> &args)

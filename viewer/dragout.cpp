@@ -4,34 +4,20 @@
 // copy. A double-click, which moves nothing, still saves.
 #include "viewer/main.h"
 
+#include "export/picturename.h"
 #include "export/pngwriter.h"
 #include "export/safesave.h"
 #include "picture/errors.h"
 #include "picture/messages.h"
+#include "viewer/pathbytes.h"
 
 #include <QDrag>
-#include <QFile>
 #include <QMimeData>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QUrl>
 
-#include <array>
-
 namespace quillamet {
-
-namespace {
-
-// The exporter's names: bromide-01.png for the first bromide.
-QString pictureFileName(int genre, int number)
-{
-    static constexpr std::array<const char *, 3> stems{"bromide", "battle", "character"};
-    return QStringLiteral("%1-%2.png")
-        .arg(QLatin1String(stems.at(std::size_t(genre))))
-        .arg(number, 2, 10, QLatin1Char('0'));
-}
-
-}  // namespace
 
 std::unique_ptr<QMimeData> TMainForm::pictureMimeData()
 {
@@ -42,11 +28,12 @@ std::unique_ptr<QMimeData> TMainForm::pictureMimeData()
     if (!dragFolder_ || !dragFolder_->isValid())
         dragFolder_ = std::make_unique<QTemporaryDir>();
     if (!dragFolder_->isValid())
-        throw EFCreateError(WindowText{msg::FCreateError, QFile::encodeName(dragFolder_->path()).toStdString()});
+        throw EFCreateError(WindowText{msg::FCreateError, pathString(dragFolder_->path())});
     // The file is named for the genre and number on show; the picture is
     // the one last drawn, which a failed decode may have left behind.
-    const QString path = dragFolder_->filePath(pictureFileName(G1Tag, GenreBoxes[G1Tag]->ItemIndex + 1));
-    saveFileSafely(QFile::encodeName(path).toStdString(), {{png.data(), png.size()}});
+    const QString path = dragFolder_->filePath(
+        QString::fromStdString(pictureFileName(TGenre(G1Tag), GenreBoxes[G1Tag]->ItemIndex + 1, true)));
+    saveFileSafely(pathString(path), {{png.data(), png.size()}});
     auto data = std::make_unique<QMimeData>();
     data->setData(QStringLiteral("image/png"),
                   QByteArray(reinterpret_cast<const char *>(png.data()), qsizetype(png.size())));
