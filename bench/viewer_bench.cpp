@@ -31,10 +31,10 @@
 #include "tools/discgen/discgen.h"
 #include "tools/discgen/images.h"
 #include "viewer/application.h"
+#include "viewer/image.h"
 #include "viewer/main.h"
 
 #include <QActionGroup>
-#include <QBackingStore>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -575,11 +575,7 @@ void MinimalQtRepaint(benchmark::State &state, const BenchDisc &disc)
     PictureWindow window({size.width, size.height});
     window.show();
     spinUntil([&] { return window.paints > 0; });
-    const QPaintDevice *store = window.backingStore()->paintDevice();
-    const bool premultiplied = store->devType() == QInternal::Image
-                               && static_cast<const QImage *>(store)->format() == QImage::Format_ARGB32_Premultiplied;
-    window.picture =
-        QImage(size.width, size.height, premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    window.picture = QImage(size.width, size.height, backingStoreFormat(&window));
     const std::size_t stride = std::size_t(window.picture.bytesPerLine()) / sizeof(std::uint32_t);
     const RecordToScreen pass = floorPass();
     for (auto _ : state) {

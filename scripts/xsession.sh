@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the scripts that drive the viewer in a real window under Xvfb
-# (screenshots.sh, e2e-save.sh). The viewer runs as on a mounted disc: with
+# (screenshots.sh, dialog-screenshots.sh,
+# e2e-save.sh). The viewer runs as on a mounted disc: with
 # its current directory in the root of a folder bound onto itself in a
 # private mount namespace (unshare), which needs no root.
 

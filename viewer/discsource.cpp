@@ -36,9 +36,12 @@ DiscSource discSource(const QString &path)
 {
     DiscSource source;
     source.path = absolutePath(path);
-    if (kindOf(source.path) == S_IFREG && fileNameOf(source.path) == QLatin1String("2"))
+    auto kind = kindOf(source.path);
+    if (kind == S_IFREG && fileNameOf(source.path) == QLatin1String("2")) {
         source.path = QDir::cleanPath(source.path + QStringLiteral("/.."));
-    if (kindOf(source.path) == S_IFDIR) {
+        kind = kindOf(source.path);
+    }
+    if (kind == S_IFDIR) {
         source.text = source.path;
         source.readable = true;
         return source;
