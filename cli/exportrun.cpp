@@ -6,10 +6,9 @@
 #include "cli/texts.h"
 #include "export/bmpwriter.h"
 #include "export/contactsheet.h"
+#include "export/datapicture.h"
 #include "export/pngwriter.h"
 #include "export/savebatch.h"
-#include "picture/catalogue.h"
-#include "picture/decode.h"
 #include "picture/errors.h"
 #include "picture/filestream.h"
 #include "picture/layout.h"
@@ -59,11 +58,7 @@ std::vector<FileId> checkDataFile(const Source &source, const ExportEvents &even
     if (source.size < DataFileMinSize)
         events.error(say(txt::ShortDataFile, {terminalName(source.dataFile), std::to_string(source.size),
                                               std::to_string(DataFileMinSize)}));
-    std::vector<FileId> identities;
-    for (const std::string &file : source.storage)
-        if (const auto id = fileIdOf(file))
-            identities.push_back(*id);
-    return identities;
+    return fileIdsOf(source.storage);
 }
 
 void makeFolder(const std::string &folder)
@@ -153,9 +148,7 @@ std::string exporterMessage(const Exception &error)
 void PictureSource::decode(TBitmap &picture, const PictureJob &job) const
 {
     const std::unique_ptr<TFileStream> stream = open_ ? open_(dataFile_) : std::make_unique<TFileStream>(dataFile_);
-    decodeRecordAt(picture, *stream, job.genre, cataloguePositions(job.genre).at(std::size_t(job.number - 1)));
-    if (const int error = stream->readError())
-        throw EReadError(say(txt::CannotReadDataFile, {dataFile_}), error);
+    decodeForWriting(picture, *stream, job.genre, job.number, dataFile_);
 }
 
 ExportResult exportPictures(const Options &options, const ExportEvents &events, const DataOpener &open)

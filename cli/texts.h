@@ -44,7 +44,6 @@ inline constexpr const char *WriteError = N_("write error");
 inline constexpr const char *OutOfResources = N_("out of system resources");
 inline constexpr const char *NotAnInteger = N_("'%1' is not an integer");
 inline constexpr const char *ScanLineRange = N_("scan line index out of range");
-inline constexpr const char *CannotReadDataFile = N_("cannot read the data file %1");
 
 // The help, with the program's name as %1.
 extern const char *const Help;

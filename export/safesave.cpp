@@ -59,6 +59,15 @@ std::optional<FileId> fileIdOf(const std::string &path)
     return FileId{st.st_dev, st.st_ino};
 }
 
+std::vector<FileId> fileIdsOf(const std::vector<std::string> &paths)
+{
+    std::vector<FileId> identities;
+    for (const std::string &path : paths)
+        if (const auto id = fileIdOf(path))
+            identities.push_back(*id);
+    return identities;
+}
+
 SaveFolder::SaveFolder(const std::string &path, const std::string &shownPath) : shownPath_(shownPath)
 {
     fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

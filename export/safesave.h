@@ -46,6 +46,8 @@ struct FileId {
 
 // The file that path leads to (links followed); none when there is none.
 std::optional<FileId> fileIdOf(const std::string &path);
+// The identities of those of paths that exist.
+std::vector<FileId> fileIdsOf(const std::vector<std::string> &paths);
 
 struct SaveOptions {
     WriteFunction write = writeToFile;

@@ -4,13 +4,11 @@
 
 #include "disc/reason.h"
 #include "disc/source.h"
+#include "export/datapicture.h"
 #include "export/pngwriter.h"
 #include "export/safesave.h"
-#include "picture/catalogue.h"
-#include "picture/decode.h"
 #include "picture/errors.h"
 #include "picture/filestream.h"
-#include "text/translate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,17 +111,12 @@ void writeThumbnail(const std::string &input, const std::string &output, int siz
     TBitmap bromide;
     {
         TFileStream stream(dataFile);
-        decodeRecordAt(bromide, stream, gnBromide, cataloguePositions(gnBromide).front());
-        // A short file is drawn from what it holds, but a failed read is no picture.
-        if (const int error = stream.readError())
-            throw EReadError(say(N_("cannot read the data file %1"), {dataFile}), error);
+        decodeForWriting(bromide, stream, gnBromide, 1, dataFile);
     }
     const RgbPicture thumbnail = fitted(bromide, size);
     const std::vector<std::uint8_t> png = encodeRgbPng(thumbnail.rgb.data(), thumbnail.width, thumbnail.height);
     SaveOptions options;
-    for (const std::string &file : disc::filesHolding(dataFile))
-        if (const auto id = fileIdOf(file))
-            options.keep.push_back(*id);
+    options.keep = fileIdsOf(disc::filesHolding(dataFile));
     saveFileSafely(output, {{png.data(), png.size()}}, options);
 }
 
