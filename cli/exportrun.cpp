@@ -26,16 +26,6 @@ namespace quillamet::cli {
 
 namespace {
 
-// The exporter's words for each of the window's fixed messages.
-struct Rewording {
-    const char *window, *exporter;
-};
-constexpr Rewording kRewordings[] = {
-    {msg::FOpenError, txt::CannotOpenFile},   {msg::FCreateError, txt::CannotCreateFile},
-    {msg::WriteError, txt::WriteError},       {msg::OutOfResources, txt::OutOfResources},
-    {msg::InvalidInteger, txt::NotAnInteger}, {msg::ScanLineRange, txt::ScanLineRange},
-};
-
 // An error as the exporter reports it: naming the file (path, unless the
 // message names it already) as a terminal shows it, and the system's reason
 // where there is one.
@@ -136,14 +126,6 @@ private:
 };
 
 }  // namespace
-
-std::string exporterMessage(const Exception &error)
-{
-    for (const Rewording &r : kRewordings)
-        if (error.FixedText() == r.window)
-            return say(r.exporter, {error.Subject()});
-    return error.Message();
-}
 
 void PictureSource::decode(TBitmap &picture, const PictureJob &job) const
 {

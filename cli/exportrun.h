@@ -6,6 +6,7 @@
 #pragma once
 
 #include "cli/exportoptions.h"
+#include "export/errortext.h"
 #include "picture/errors.h"
 #include "picture/filestream.h"
 #include "picture/surface.h"
@@ -39,11 +40,6 @@ private:
     std::string dataFile_;
     DataOpener open_;
 };
-
-// An error's message as the exporter says it. The window keeps its Japanese
-// texts in every locale; the exporter says the same in the language of the
-// messages. Any other message is in that language already.
-std::string exporterMessage(const Exception &error);
 
 struct ExportEvents {
     // A picture's save begins: done of all, and the file it goes to.

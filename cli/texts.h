@@ -11,11 +11,11 @@
 namespace quillamet::cli::txt {
 
 // As the viewer says them.
+using quillamet::txt::MissingValue;
 using quillamet::txt::TryHelp;
 using quillamet::txt::UnknownOption;
 
 // The command line.
-inline constexpr const char *MissingValue = N_("option '%1' requires a value");
 inline constexpr const char *UnexpectedValue = N_("option '%1' takes no value");
 inline constexpr const char *UnknownGenre = N_("no genre '%1' (bromide, battle or character)");
 inline constexpr const char *BadNumber = N_("'%1' is neither a picture number nor a range of them (such as 1-5,9)");
@@ -35,15 +35,6 @@ inline constexpr const char *ShortDataFile =
 inline constexpr const char *SheetWritten = N_("contact sheet of %1 pictures written to %2");
 inline constexpr const char *CannotMakeFolder = N_("cannot make the folder %1");
 inline constexpr const char *IsDataFile = N_("%1 is the data file: not written");
-
-// The export's wording of the window's fixed messages (picture/messages.h),
-// %1 standing for what they name.
-inline constexpr const char *CannotOpenFile = N_("cannot open the file %1");
-inline constexpr const char *CannotCreateFile = N_("cannot create the file %1");
-inline constexpr const char *WriteError = N_("write error");
-inline constexpr const char *OutOfResources = N_("out of system resources");
-inline constexpr const char *NotAnInteger = N_("'%1' is not an integer");
-inline constexpr const char *ScanLineRange = N_("scan line index out of range");
 
 // The help, with the program's name as %1.
 extern const char *const Help;

@@ -11,6 +11,16 @@ inline constexpr const char *UnknownOption = N_("unrecognised option '%1'");
 inline constexpr const char *TryHelp = N_("Try '%1 --help' for more information.");
 
 // The exporter and the thumbnailer.
+inline constexpr const char *MissingValue = N_("option '%1' requires a value");
 inline constexpr const char *CannotReadDataFile = N_("cannot read the data file %1");
+
+// Their wording of the window's fixed messages (picture/messages.h), %1
+// standing for what they name.
+inline constexpr const char *CannotOpenFile = N_("cannot open the file %1");
+inline constexpr const char *CannotCreateFile = N_("cannot create the file %1");
+inline constexpr const char *WriteError = N_("write error");
+inline constexpr const char *OutOfResources = N_("out of system resources");
+inline constexpr const char *NotAnInteger = N_("'%1' is not an integer");
+inline constexpr const char *ScanLineRange = N_("scan line index out of range");
 
 }  // namespace quillamet::txt

@@ -5,8 +5,8 @@
 // English here and translated in the message catalogue (po/).
 #include "thumbnailer/thumbnail.h"
 
+#include "export/errortext.h"
 #include "picture/errors.h"
-#include "picture/messages.h"
 #include "text/stdstreams.h"
 #include "text/texts.h"
 #include "text/translate.h"
@@ -36,28 +36,7 @@ const char *const Usage = N_("Usage: %1 [-s SIZE] INPUT OUTPUT\n"
                              "  -h, --help       display this help and exit\n"
                              "      --version    output version information and exit\n");
 const char *const BadSize = N_("'%1' is not a size from 1 to 4096");
-const char *const MissingValue = N_("option '%1' requires a value");
 const char *const OperandCount = N_("give two operands, INPUT and OUTPUT");
-
-// The exporter's words for the window's fixed messages, which the decoders
-// and the safe save raise.
-struct Rewording {
-    const char *window, *thumbnailer;
-};
-const Rewording kRewordings[] = {
-    {quillamet::msg::FOpenError, N_("cannot open the file %1")},
-    {quillamet::msg::FCreateError, N_("cannot create the file %1")},
-    {quillamet::msg::WriteError, N_("write error")},
-    {quillamet::msg::OutOfResources, N_("out of system resources")},
-};
-
-std::string messageOf(const quillamet::Exception &error)
-{
-    for (const Rewording &r : kRewordings)
-        if (error.FixedText() == r.window)
-            return say(r.thumbnailer, {error.Subject()});
-    return error.Message();
-}
 
 int usageError(const std::string &message)
 {
@@ -93,7 +72,7 @@ int thumbnailMain(int argc, char **argv)
         case kVersion:
             std::fputs(quillamet::versionNotice(std::string(kProgram) + " (Quillamet)").c_str(), stdout);
             return 0;
-        case ':': return usageError(say(MissingValue, {argv[optind - 1]}));
+        case ':': return usageError(say(quillamet::txt::MissingValue, {argv[optind - 1]}));
         default: return usageError(say(quillamet::txt::UnknownOption, {argv[optind - 1]}));
         }
     }
@@ -102,7 +81,7 @@ int thumbnailMain(int argc, char **argv)
     try {
         quillamet::thumbnail::writeThumbnail(argv[optind], argv[optind + 1], size);
     } catch (const quillamet::Exception &e) {
-        std::string text = messageOf(e);
+        std::string text = quillamet::exporterMessage(e);
         if (e.SystemError() != 0)
             text += ": " + quillamet::systemReason(e.SystemError());
         std::fprintf(stderr, "%s: %s.\n", kProgram, text.c_str());

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// An error's message as the command-line programs say it. The window keeps
+// its Japanese texts in every locale; the exporter and the thumbnailer say
+// the same in the language of the messages.
+#pragma once
+
+#include "picture/errors.h"
+
+#include <string>
+
+namespace quillamet {
+
+// The window's fixed message reworded, naming what it names; any other
+// message as it is, in the language of the messages already.
+std::string exporterMessage(const Exception &error);
+
+}  // namespace quillamet
