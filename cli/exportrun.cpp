@@ -26,6 +26,13 @@ namespace quillamet::cli {
 
 namespace {
 
+// The events with a call that does nothing in place of each one not given.
+ExportEvents withDefaults(const ExportEvents &events)
+{
+    return {events.progress ? events.progress : [](std::size_t, const std::string &) {},
+            events.error ? events.error : [](const std::string &) {}};
+}
+
 // An error as the exporter reports it: naming the file (path, unless the
 // message names it already) as a terminal shows it, and the system's reason
 // where there is one.
@@ -135,8 +142,7 @@ void PictureSource::decode(TBitmap &picture, const PictureJob &job) const
 
 ExportResult exportPictures(const Options &options, const ExportEvents &events, const DataOpener &open)
 {
-    const ExportEvents report{events.progress ? events.progress : [](std::size_t, const std::string &) {},
-                              events.error ? events.error : [](const std::string &) {}};
+    const ExportEvents report = withDefaults(events);
     ExportResult result;
     Source opened;
     std::vector<FileId> data;
@@ -225,17 +231,14 @@ std::string sheetCaption(const PictureJob &job)
 
 ExportResult exportContactSheet(const Options &options, const ExportEvents &events, const DataOpener &open)
 {
-    const auto report = [&](const std::string &message) {
-        if (events.error)
-            events.error(message);
-    };
+    const ExportEvents report = withDefaults(events);
     ExportResult result;
     result.stopped = true;
     const std::string &path = options.contactSheet;
     const char *failing = options.dataFile.c_str();
     try {
         const Source opened = openSource(options.dataFile, options.asDataFile);
-        const std::vector<FileId> data = checkDataFile(opened, {events.progress, report});
+        const std::vector<FileId> data = checkDataFile(opened, report);
         if (isDataFile(path, data))
             throw Exception(say(txt::IsDataFile, {path}));
         const Size cell = largestPicture(options.jobs);
@@ -244,15 +247,14 @@ ExportResult exportContactSheet(const Options &options, const ExportEvents &even
         TBitmap picture;
         for (std::size_t i = 0; i < options.jobs.size(); ++i) {
             source.decode(picture, options.jobs[i]);
-            if (events.progress)
-                events.progress(i + 1, path);
+            report.progress(i + 1, path);
             sheet.place(i, picture, sheetCaption(options.jobs[i]));
         }
         failing = path.c_str();
         const std::vector<std::uint8_t> png = encodePng(sheet.surface(), PngFilter::Paeth);
         saveFileSafely(path, {{png.data(), png.size()}}, keeping(data));
     } catch (const Exception &e) {
-        report(failureText(failing, e));
+        report.error(failureText(failing, e));
         return result;
     }
     result.stopped = false;
