@@ -31,16 +31,7 @@
 #include <unistd.h>
 #include <vector>
 
-// GCC 12 takes the deliberately undefined start value inside some AVX-512
-// intrinsics for an uninitialised one.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
-#else
-#include <immintrin.h>
-#endif
+#include "picture/intrinsics.h"
 
 using namespace quillamet;
 

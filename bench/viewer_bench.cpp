@@ -45,17 +45,7 @@
 
 #include <benchmark/benchmark.h>
 
-// GCC 12 takes the deliberately undefined start value inside some AVX-512
-// intrinsics for an uninitialised one.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
-#else
-#include <immintrin.h>
-#endif
+#include "picture/intrinsics.h"
 
 #include <algorithm>
 #include <cstdio>
