@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Safe saving: the folder saved into, a single save as a batch of one, the
-// removal of abandoned temporaries, and the save of a path a dialog gave.
+// removal of abandoned temporaries, the save of a path a dialog gave, and the
+// write into a file its caller owns.
 #include "export/safesave.h"
 
 #include "export/newfile.h"
@@ -131,6 +132,35 @@ void saveFileSafely(const std::string &path, const std::vector<WriteBlock> &bloc
     const SaveFolder into(folder, path);
     into.removeAbandonedTemporaries();
     into.save(name, path, blocks, options);
+}
+
+void writeFileInPlace(const std::string &path, const std::vector<WriteBlock> &blocks, const SaveOptions &options)
+{
+    // Without O_TRUNC, and not blocking on a FIFO, so that nothing is lost
+    // before the file is known to be a regular one that may be written.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0)
+        cannotCreate(path, errno);
+    const struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        cannotCreate(path, errno);
+    if (!S_ISREG(st.st_mode))
+        cannotCreate(path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    if (isKept(options, FileId{st.st_dev, st.st_ino}))
+        cannotCreate(path, EPERM);
+    if (::ftruncate(fd, 0) != 0)
+        cannotWrite(errno);
+    for (const WriteBlock &block : blocks) {
+        errno = 0;
+        if (options.write(fd, block.data, block.size) != block.size)
+            cannotWrite(errno != 0 ? errno : ENOSPC);  // a write that took nothing: the medium is full
+    }
+    if (::fsync(fd) != 0)
+        cannotWrite(errno);
 }
 
 }  // namespace quillamet

@@ -116,4 +116,15 @@ private:
 // the target's folder are removed first.
 void saveFileSafely(const std::string &path, const std::vector<WriteBlock> &blocks, const SaveOptions &options = {});
 
+// Writes the blocks into the file at path itself, made when missing: for a
+// caller that made the file and reads it back through a descriptor of its own
+// (a thumbnail service), which a save under a new name would leave looking
+// at the old file. The file is emptied, written and synced; the caller, which
+// owns it, has it whole when this returns. A link at path is followed.
+// EFCreateError with path when it cannot be opened for writing or is no
+// regular file (a folder, a FIFO, a device) or a kept file, before anything
+// is written; EWriteError when a write or the sync fails, which leaves the
+// file cut short.
+void writeFileInPlace(const std::string &path, const std::vector<WriteBlock> &blocks, const SaveOptions &options = {});
+
 }  // namespace quillamet

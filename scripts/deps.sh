@@ -16,13 +16,15 @@ quillamet_packages=(
   # of the locales that the tests make, and the C library's own Japanese texts.
   gettext locales libc-l10n
   xorriso
-  # Test only: independent readers of disc images, which the tests of the
-  # generator's image layouts cross-check its images against.
-  bchunk ccd2iso mdf2iso iat nrg2iso cdrdao
-  # Test only: the makers of CHD files and archives from the generated images,
-  # and unzip for the floor of a benchmark.
+  # The makers of CHD files and archives from the generated images, and unzip
+  # for the floor of a benchmark.
   mame-tools zip unzip p7zip-full xz-utils gzip
 )
+# Test only: independent readers of disc images, which the tests of the
+# generator's image layouts cross-check its images against. A release that
+# lacks one (Debian 13 has no ccd2iso) goes without it, and the tests that
+# need it skip, naming it.
+quillamet_test_tools=(bchunk ccd2iso mdf2iso iat nrg2iso cdrdao strace tumbler)
 
 # The runtimes of the default clang (clang-N): libclang-rt-N-dev where the
 # archive has it (Debian 12, Ubuntu 24.04), libclang-common-N-dev before it was
@@ -36,6 +38,21 @@ quillamet_clang_runtime() {
   else
     echo "libclang-common-$version-dev"
   fi
+}
+
+# The test tools this release's package lists hold, saying in one line which
+# it lacks; all of them while apt knows no package lists.
+quillamet_available_test_tools() {
+  if [ -z "$(apt-cache pkgnames 2>/dev/null | head -n 1)" ]; then
+    printf '%s\n' "${quillamet_test_tools[@]}"
+    return 0
+  fi
+  local p lacking=()
+  for p in "${quillamet_test_tools[@]}"; do
+    if apt-cache show "$p" >/dev/null 2>&1; then echo "$p"; else lacking+=("$p"); fi
+  done
+  [ ${#lacking[@]} -eq 0 ] ||
+    echo "Left out, as this release has no package of that name: ${lacking[*]} (only tests need it; they skip)." >&2
 }
 
 quillamet_missing_packages() {
@@ -100,7 +117,8 @@ quillamet_install_deps() {
   if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null; then
       local missing
-      missing=$(quillamet_missing_packages "${quillamet_packages[@]}" $(quillamet_clang_runtime) | paste -sd ' ')
+      missing=$(quillamet_missing_packages "${quillamet_packages[@]}" $(quillamet_available_test_tools) \
+        $(quillamet_clang_runtime) | paste -sd ' ')
       [ -z "$missing" ] && return 0
       echo "Missing packages: $missing" >&2
       echo "Install them as root (apt-get install $missing), or run this script as root." >&2
@@ -115,7 +133,7 @@ quillamet_install_deps() {
     runtime=$(quillamet_clang_runtime)
   fi
   local missing=()
-  mapfile -t missing < <(quillamet_missing_packages "${quillamet_packages[@]}" $runtime)
+  mapfile -t missing < <(quillamet_missing_packages "${quillamet_packages[@]}" $(quillamet_available_test_tools) $runtime)
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing missing packages: ${missing[*]}"
   quillamet_apt_get update -qq

@@ -12,9 +12,15 @@ if(TARGET quillamet_viewer)
             viewer/dragout_test.cpp viewer/oddpaths_test.cpp
     LIBS quillamet_viewer quillamet_discgen Qt6::Test)
   target_compile_definitions(viewer_tests PRIVATE QUILLAMET_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/resources"
+    QUILLAMET_THUMBNAILER_FILE="${PROJECT_SOURCE_DIR}/thumbnailer/quillamet.thumbnailer"
     QUILLAMET_VERSION="${PROJECT_VERSION}" QUILLAMET_EXPORT_PROGRAM="$<TARGET_FILE:quillamet-export>")
   target_link_libraries(viewer_tests PRIVATE PkgConfig::SPNG)
   add_dependencies(viewer_tests quillamet-export)
+  # The window's geometry, fonts and pixels once more under a Japanese locale,
+  # where fontconfig gives the fonts their Japanese names.
+  gtest_discover_tests(viewer_tests DISCOVERY_TIMEOUT 60 TEST_PREFIX "ja_JP."
+    TEST_FILTER "LayoutTest.*:*/PlacementTest.*:*/CounterTest.*:*/CaptionChangeTest.*:*/LandingTest.*:*/PressPaintTest.*"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ENVIRONMENT_MODIFICATION "LANG=set:ja_JP.UTF-8")
 
   quillamet_test(drives_tests
     SOURCES viewer/volumes_test.cpp viewer/drivecombobox_test.cpp viewer/resources_test.cpp
@@ -28,12 +34,14 @@ if(TARGET quillamet_viewer)
   add_dependencies(viewer_program_tests Quillamet)
 endif()
 
-# The desktop entry as desktop environments read it, with the MIME types it opens.
+# The desktop entry and the thumbnailer file as desktop environments read
+# them, with the MIME types they name.
 find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
 find_program(UPDATE_MIME_DATABASE update-mime-database)
 if(DESKTOP_FILE_VALIDATE AND UPDATE_MIME_DATABASE)
   add_test(NAME desktop_entry_opens_disc_images
-    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/viewer/desktop_entry_test.sh ${PROJECT_SOURCE_DIR}/resources)
+    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/viewer/desktop_entry_test.sh ${PROJECT_SOURCE_DIR}/resources
+            ${PROJECT_SOURCE_DIR}/thumbnailer/quillamet.thumbnailer)
 endif()
 
 # The window on a Wayland compositor of its own (weston, headless), asked to

@@ -117,7 +117,7 @@ void writeThumbnail(const std::string &input, const std::string &output, int siz
     const std::vector<std::uint8_t> png = encodeRgbPng(thumbnail.rgb.data(), thumbnail.width, thumbnail.height);
     SaveOptions options;
     options.keep = fileIdsOf(disc::filesHolding(dataFile));
-    saveFileSafely(output, {{png.data(), png.size()}}, options);
+    writeFileInPlace(output, {{png.data(), png.size()}}, options);
 }
 
 }  // namespace quillamet::thumbnail

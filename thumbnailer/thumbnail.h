@@ -33,9 +33,11 @@ RgbPicture fitted(const TBitmap &picture, int size);
 // input holds none.
 std::string dataFileOf(const std::string &input);
 
-// Writes the thumbnail of input's bromide 1, fitted into size x size, to
-// output, saved whole or not at all. Exception with the reason when input
-// holds no data file or output cannot be written.
+// Writes the thumbnail of input's bromide 1, fitted into size x size, into
+// the file output itself: thumbnail services make that file and read it back
+// through the descriptor they hold. Nothing is written when input holds no
+// data file or its picture cannot be read. Exception with the reason then, or
+// when output cannot be written.
 void writeThumbnail(const std::string &input, const std::string &output, int size);
 
 }  // namespace quillamet::thumbnail

@@ -10,6 +10,7 @@
 #include <QActionGroup>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMenu>
@@ -29,17 +30,24 @@ constexpr int ClientWidth = 377, ClientHeight = 507;
 // The states in which a window takes a size other than its own.
 constexpr Qt::WindowStates OtherSizes = Qt::WindowMaximized | Qt::WindowFullScreen;
 
-// The families of a list that are installed, in the list's order. Qt asks
-// fontconfig for substitutes of every family it cannot find, each time a font
-// of the list is loaded; asking once here leaves it only families it has.
-// With none installed, the default font's.
+// The families of a list that are installed, in the list's order, each under
+// the name Qt's font database holds for it. Qt asks fontconfig for substitutes
+// of every family it cannot find, each time a font of the list is loaded;
+// asking once here leaves it only families it has. Fontconfig names a font in
+// the locale's language where the font has such a name ("IPA Pゴシック" for
+// IPAPGothic under ja_JP), and the database lists that name alone, while
+// hasFamily and the font's match know it by every name it has. With none
+// installed, the default font's.
 QStringList installedFamilies(std::initializer_list<QString> wanted)
 {
-    const QStringList installed = QFontDatabase::families();
     QStringList found;
-    for (const QString &family : wanted)
-        if (installed.contains(family))
-            found.append(family);
+    for (const QString &family : wanted) {
+        if (!QFontDatabase::hasFamily(family))
+            continue;
+        const QString name = QFontInfo(QFont(family)).family();
+        if (!found.contains(name))
+            found.append(name);
+    }
     return found;
 }
 

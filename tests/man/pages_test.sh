@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The manual pages: those of the viewer and the exporter name every kind of
 # disc image the programs open, the Japanese ones say their encoding on their
-# first line, and man formats each without a warning (those a Japanese line
-# that cannot be broken gives aside).
+# first line, and man formats each without a warning, in the C locale too
+# (the Japanese ones load groff's Japanese line breaking themselves).
 #   pages_test.sh MANDIR
 set -u
 mandir=$1
@@ -27,8 +27,7 @@ for page in "$mandir"/ja/*.1; do
 done
 if command -v man >/dev/null; then
   for page in "$mandir"/*.1 "$mandir"/ja/*.1; do
-    warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null \
-      | grep -v -e "can't break line" -e 'cannot adjust line')
+    warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
     if [ -n "$warnings" ]; then
       printf '%s:\n%s\n' "$page" "$warnings" >&2
       status=1

@@ -23,19 +23,24 @@ struct Png {
     const std::uint8_t *at(int x, int y) const { return &rgb[(std::size_t(y) * header.width + std::size_t(x)) * 3]; }
 };
 
-inline Png readPng(const std::string &path)
+// The PNG file held in bytes; what names it in the exception it throws.
+inline Png decodePng(const std::vector<std::uint8_t> &bytes, const std::string &what)
 {
-    const std::vector<std::uint8_t> bytes = readBytes(path);
     const std::unique_ptr<spng_ctx, void (*)(spng_ctx *)> context(spng_ctx_new(0), spng_ctx_free);
     Png png;
     std::size_t size = 0;
     if (!context || spng_set_png_buffer(context.get(), bytes.data(), bytes.size())
         || spng_get_ihdr(context.get(), &png.header) || spng_decoded_image_size(context.get(), SPNG_FMT_RGB8, &size))
-        throw std::runtime_error("not a PNG: " + path);
+        throw std::runtime_error("not a PNG: " + what);
     png.rgb.resize(size);
     if (spng_decode_image(context.get(), png.rgb.data(), size, SPNG_FMT_RGB8, 0))
-        throw std::runtime_error("PNG does not decode: " + path);
+        throw std::runtime_error("PNG does not decode: " + what);
     return png;
+}
+
+inline Png readPng(const std::string &path)
+{
+    return decodePng(readBytes(path), path);
 }
 
 }  // namespace quillamet::test

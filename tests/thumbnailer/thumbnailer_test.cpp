@@ -16,9 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -115,9 +120,28 @@ protected:
 };
 std::unique_ptr<TempDir> Thumbnailer::images_;
 
-TEST_F(Thumbnailer, HandlesTheMimeTypesTheDesktopEntryOpens)
+// The types of a MimeType line.
+std::vector<std::string> typesOf(const std::string &file)
 {
-    EXPECT_EQ(entryValue(QUILLAMET_THUMBNAILER_FILE, "MimeType"), entryValue(QUILLAMET_DESKTOP_FILE, "MimeType"));
+    std::vector<std::string> types;
+    std::istringstream line(entryValue(file, "MimeType"));
+    for (std::string type; std::getline(line, type, ';');)
+        if (!type.empty())
+            types.push_back(type);
+    return types;
+}
+
+// Every kind the desktop entry opens, and ISO and raw disk images, which it
+// leaves to their usual handlers (the MIME database's test checks the types).
+TEST_F(Thumbnailer, HandlesTheMimeTypesTheDesktopEntryOpensAndDiskImages)
+{
+    const std::vector<std::string> drawn = typesOf(QUILLAMET_THUMBNAILER_FILE), opened = typesOf(QUILLAMET_DESKTOP_FILE);
+    ASSERT_FALSE(opened.empty());
+    for (const std::string &type : opened)
+        EXPECT_NE(std::find(drawn.begin(), drawn.end(), type), drawn.end()) << type;
+    for (const char *type : {"application/x-cd-image", "application/vnd.efi.iso", "application/x-raw-disk-image",
+                             "application/vnd.efi.img"})
+        EXPECT_NE(std::find(drawn.begin(), drawn.end(), type), drawn.end()) << type;
     EXPECT_EQ(entryValue(QUILLAMET_THUMBNAILER_FILE, "TryExec"), "quillamet-thumbnail");
 }
 
@@ -149,6 +173,44 @@ TEST_F(Thumbnailer, WritesBromideOneFittedAndAreaAveraged)
     }
 }
 
+// The bytes of the open file fd from its start.
+std::vector<std::uint8_t> readBack(int fd)
+{
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n <= 0)
+            return bytes;
+        bytes.insert(bytes.end(), buffer, buffer + n);
+        at += n;
+    }
+}
+
+// As tumbler runs it: the service makes the output file, keeps it open, runs
+// the command and reads the PNG back through its own descriptor, so the
+// thumbnail must go into that very file (an older, longer content cut off).
+TEST_F(Thumbnailer, WritesIntoTheOutputFileTheServiceMadeAndHoldsOpen)
+{
+    for (const std::string &before : {std::string(), std::string(200000, 'x')}) {
+        const std::string output = work_ / "held.png";
+        writeBytes(output, before);
+        const int fd = ::open(output.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const Outcome r = runAsService(serviceCommand(128, image("game disc.cue"), output), work_);
+        const std::vector<std::uint8_t> bytes = readBack(fd);
+        ::close(fd);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(bytes, readBytes(output)) << before.size();
+        const Png png = decodePng(bytes, "the held file");
+        ASSERT_EQ(png.width(), 92);
+        ASSERT_EQ(png.height(), 128);
+        EXPECT_TRUE(png.rgb == referenceThumbnail(92, 128));
+        fs::remove(output);
+    }
+}
+
+// Nothing is written: no file made, and a file the service made keeps its bytes.
 TEST_F(Thumbnailer, InputWithoutADataFileFailsAndWritesNothing)
 {
     std::ofstream(work_ / "notes.txt") << "not a disc image";
@@ -158,6 +220,21 @@ TEST_F(Thumbnailer, InputWithoutADataFileFailsAndWritesNothing)
         EXPECT_EQ(r.status, 1) << input;
         EXPECT_NE(r.err, "") << input;
         EXPECT_FALSE(fs::exists(work_ / "thumbnail.png")) << input;
+        writeBytes(work_ / "made.png", "made by the service");
+        EXPECT_EQ(runAsService(serviceCommand(128, input, work_ / "made.png"), work_).status, 1) << input;
+        EXPECT_EQ(readText(work_ / "made.png"), "made by the service") << input;
+    }
+}
+
+// What is at the output name and is no file is refused, never waited on.
+TEST_F(Thumbnailer, AnOutputThatIsNoRegularFileIsRefused)
+{
+    fs::create_directory(work_ / "folder");
+    ASSERT_EQ(::mkfifo((work_ / "fifo").c_str(), 0600), 0);
+    for (const char *name : {"folder", "fifo"}) {
+        const Outcome r = runAsService(serviceCommand(128, image("game.iso"), work_ / name), work_);
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_NE(r.err.find(std::string(work_ / name)), std::string::npos) << name << ": " << r.err;
     }
 }
 

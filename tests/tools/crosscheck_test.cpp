@@ -170,6 +170,17 @@ std::string cdrdaoMode(const Case &c)
     return mode1 ? "MODE1_RAW" : "MODE2_RAW";
 }
 
+// cdrdao 1.2.5 (Debian 13) encodes a sheet's TITLE and PERFORMER as CD-TEXT
+// in ISO 8859-1 and says "ERROR: CD-TEXT: Unable to encode ..." for one it
+// cannot, such as the image's Japanese name, while it reads the tracks all
+// the same; cdrdao 1.2.4 keeps the text as it stands. The tracks are what is
+// checked, so that one complaint is let through.
+std::string withoutCdTextEncoding(const std::string &err)
+{
+    static const std::regex complaint(R"((^|\n)ERROR: CD-TEXT: Unable to encode [^\n]*)");
+    return std::regex_replace(err, complaint, "$1");
+}
+
 class Cdrdao : public CrossCheck {
 protected:
     // cdrdao reads neither a byte-order mark nor a Windows path: for the
@@ -203,7 +214,7 @@ TEST_P(Cdrdao, ReadsTheSheetAsTheDataTrackThenTheAudioTrack)
         run("sh", {"-c", "cd \"$0\" && exec cdrdao show-toc \"$1\"", images_.path(), sheetFor(image)});
     ASSERT_EQ(shown.status, 0) << shown.err;
     EXPECT_EQ(shown.out.find("ERROR"), std::string::npos) << shown.out;
-    EXPECT_EQ(shown.err.find("ERROR"), std::string::npos) << shown.err;
+    EXPECT_EQ(withoutCdTextEncoding(shown.err).find("ERROR"), std::string::npos) << shown.err;
     const std::vector<TocTrack> tracks = showToc(shown.out);
     ASSERT_EQ(tracks.size(), 2u) << shown.out << shown.err;
     EXPECT_EQ(tracks[0].mode, cdrdaoMode(GetParam()));
@@ -251,14 +262,25 @@ INSTANTIATE_TEST_SUITE_P(RawToc, Toc2cue, testing::ValuesIn(inEachMode({{Layout:
 // to the file's end: audio sectors and chunks after the data track come out
 // as more "sectors", so the ISO image is what it writes first, or all of it
 // where the file holds the data track alone.
-class Iat : public CrossCheck {};
+class Iat : public CrossCheck {
+protected:
+    // iat 0.1.3 (Debian 12) takes INPUT OUTPUT; iat 0.1.7 (Debian 13) takes
+    // options, and exits with status 255 on the older form.
+    std::vector<std::string> iatArguments(const std::string &input, const std::string &output)
+    {
+        const test::Outcome help = run("iat", {"--help"});
+        if ((help.out + help.err).find("--iso") != std::string::npos)
+            return {"--input=" + input, "--output=" + output, "--iso"};
+        return {input, output};
+    }
+};
 
 TEST_P(Iat, WritesTheIsoImageFromTheImageFile)
 {
     if (const char *missing = missingTool({"iat"}))
         GTEST_SKIP() << missing << " is not installed";
     const discgen::WrittenImage image = write();
-    const test::Outcome converted = run("iat", {fileOf(image), out("from iat.iso")});
+    const test::Outcome converted = run("iat", iatArguments(fileOf(image), out("from iat.iso")));
     ASSERT_EQ(converted.status, 0) << converted.out << converted.err;
     const Layout l = GetParam().layout;
     const bool dataAlone = l == Layout::BareRaw || l == Layout::BareRawSub || l == Layout::CuePerTrack;

@@ -115,11 +115,20 @@ QMap<QString, QStringList> ownGlobs()
     return globs;
 }
 
-TEST(Desktop, OpenDialogOffersEveryPatternOfTheTypesTheEntryOpens)
+// The types of the MimeType key of a desktop-entry style file.
+QStringList typesOf(const QString &file, const QString &group)
 {
-    QSettings desktop(kResources + "/" + QString::fromLatin1(desktopId()) + ".desktop", QSettings::IniFormat);
-    const QStringList types = desktop.value("Desktop Entry/MimeType").toString().split(';', Qt::SkipEmptyParts);
+    QSettings entry(file, QSettings::IniFormat);
+    return entry.value(group + "/MimeType").toString().split(';', Qt::SkipEmptyParts);
+}
+
+// The types the entry opens, and those the thumbnailer draws beside them
+// (ISO and raw disk images, which the entry leaves to their usual handlers).
+TEST(Desktop, OpenDialogOffersEveryPatternOfTheTypesTheProgramReads)
+{
+    QStringList types = typesOf(kResources + "/" + QString::fromLatin1(desktopId()) + ".desktop", "Desktop Entry");
     ASSERT_FALSE(types.isEmpty());
+    types << typesOf(QStringLiteral(QUILLAMET_THUMBNAILER_FILE), "Thumbnailer Entry");
     QStringList offered;
     for (const char *const *p = DiscImagePatterns; *p; ++p)
         offered << QString::fromLatin1(*p);
@@ -129,6 +138,9 @@ TEST(Desktop, OpenDialogOffersEveryPatternOfTheTypesTheEntryOpens)
         QStringList globs = own.value(type);
         if (globs.isEmpty()) {
             const QMimeType known = system.mimeTypeForName(type);
+            // application/vnd.efi.iso and .img are newer names than some databases know.
+            if (!known.isValid() && type.startsWith(QLatin1String("application/vnd.efi.")))
+                continue;
             if (!known.isValid())
                 GTEST_SKIP() << type.toStdString() << " is not in the system's MIME database (shared-mime-info)";
             globs = known.globPatterns();

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
+
 using namespace quillamet;
 using namespace quillamet::test;
 
@@ -31,6 +33,7 @@ TEST_F(LayoutTest, WindowHasAFixedClientAreaBelowItsMenuAndNoMaximiseButton)
     const QWidget *client = form.centralWidget();
     EXPECT_EQ(client->size(), QSize(377, 507));
     EXPECT_EQ(client->y(), form.MainMenu1->geometry().bottom() + 1);
+    EXPECT_EQ(form.size(), QSize(377, 525));
     EXPECT_EQ(form.minimumSize(), form.maximumSize());
     EXPECT_EQ(form.size(), form.minimumSize());
     EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -329,8 +332,24 @@ INSTANTIATE_TEST_SUITE_P(Changes, CaptionChangeTest,
                                                          }}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// Both fonts name only installed families, so Qt never looks for stand-ins
-// of a missing one; on Debian, where the MS fonts are missing, the IPA P fonts.
+// The IPA P fonts under the names fontconfig gives them in English and in
+// Japanese, which it uses under a Japanese locale.
+bool isFace(const QFontInfo &font, std::initializer_list<QString> names)
+{
+    return std::find(names.begin(), names.end(), font.family()) != names.end();
+}
+bool isIpaPGothic(const QFontInfo &font)
+{
+    return isFace(font, {QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック")});
+}
+bool isIpaPMincho(const QFontInfo &font)
+{
+    return isFace(font, {QStringLiteral("IPAPMincho"), QStringLiteral("IPA P明朝")});
+}
+
+// Both fonts name only installed families, under the names the font
+// database lists in this locale, so Qt never looks for stand-ins of a missing
+// one; on Debian, where the MS fonts are missing, the IPA P fonts.
 TEST_F(LayoutTest, WindowAndTitleFontsFallBackToProportionalJapaneseFaces)
 {
     TMainForm &form = start(addVolume(Root::Empty));
@@ -341,10 +360,10 @@ TEST_F(LayoutTest, WindowAndTitleFontsFallBackToProportionalJapaneseFaces)
             EXPECT_TRUE(installed.contains(family)) << family.toStdString();
     }
     const QFontInfo window(form.font());
-    EXPECT_EQ(window.family(), QStringLiteral("IPAPGothic"));
+    EXPECT_TRUE(isIpaPGothic(window)) << window.family().toStdString();
     EXPECT_EQ(window.pixelSize(), 12);
     const QFontInfo title(form.Label2->font());
-    EXPECT_EQ(title.family(), QStringLiteral("IPAPMincho"));
+    EXPECT_TRUE(isIpaPMincho(title)) << title.family().toStdString();
     EXPECT_EQ(title.pixelSize(), 29);
     EXPECT_TRUE(title.bold());
     for (const QWidget *control : std::initializer_list<const QWidget *>{
@@ -361,7 +380,7 @@ TEST_F(LayoutTest, TitleTakesItsFontWhenFirstShown)
     ASSERT_EQ(panelMode(form), PanelMode::Picture);
     EXPECT_EQ(form.Label2->font(), form.font());
     openAbout();
-    EXPECT_EQ(QFontInfo(form.Label2->font()).family(), QStringLiteral("IPAPMincho"));
+    EXPECT_TRUE(isIpaPMincho(QFontInfo(form.Label2->font())));
     EXPECT_EQ(form.Label1->geometry(), textBox(29, 196, form.Label1));
     EXPECT_EQ(form.Label2->geometry(), textBox(92, 128, form.Label2));
     EXPECT_EQ(form.Label3->geometry(), textBox(131, 168, form.Label3));
