@@ -4,7 +4,8 @@
 # battle scene, a face, the open Genre menu and the About panel; then the
 # viewer started with a disc image as its argument, and its open drive list;
 # then the open dialog (Ctrl+O), the image chosen in it, and the dialog again,
-# which starts beside that image.
+# which starts beside that image. metainfo.png, the first bromide of an image
+# named Game.cue, is the metainfo's screenshot, resources/screenshots/bromide.png.
 #   scripts/screenshots.sh [BUILD_DIR [OUT_DIR]]   (default: build, BUILD_DIR/screenshots)
 #
 # The viewer runs as a user would run it on a disc: with its current directory
@@ -25,6 +26,8 @@ quillamet_make_work
 
 mkdir -p "$work/disc" "$work/blank"
 "$build/tools/discgen/quillamet-makedisc" --cue "$work/game disc.cue" --mode 2 "$work/disc" >/dev/null
+# The metainfo's screenshot: an image named as a user names one, no temporary path on show.
+"$build/tools/discgen/quillamet-makedisc" --cue "$work/Game.cue" --mode 2 "$work/disc" >/dev/null
 
 start_on() { quillamet_start_viewer "$build/Quillamet" "$1"; }
 stop() { quillamet_stop_viewer; }
@@ -57,6 +60,10 @@ keys alt+g c
 shoot face
 keys alt+h a
 shoot about
+stop
+
+quillamet_start_viewer_on "$build/Quillamet" "$work/Game.cue"
+shoot metainfo
 stop
 
 quillamet_start_viewer_on "$build/Quillamet" "$work/game disc.cue"

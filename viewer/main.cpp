@@ -3,6 +3,7 @@
 // settings and its events, in creation order. Within the picture frame the
 // items stack in creation order too, each later one above the earlier ones.
 #include "viewer/main.h"
+#include "viewer/fonts.h"
 #include "viewer/pathbytes.h"
 
 #include "picture/errors.h"
@@ -38,10 +39,11 @@ constexpr Qt::WindowStates OtherSizes = Qt::WindowMaximized | Qt::WindowFullScre
 // IPAPGothic under ja_JP), and the database lists that name alone, while
 // hasFamily and the font's match know it by every name it has. With none
 // installed, the default font's.
-QStringList installedFamilies(std::initializer_list<QString> wanted)
+QStringList installedFamilies(const char *const *wanted)
 {
     QStringList found;
-    for (const QString &family : wanted) {
+    for (; *wanted; ++wanted) {
+        const QString family = QString::fromUtf8(*wanted);
         if (!QFontDatabase::hasFamily(family))
             continue;
         const QString name = QFontInfo(QFont(family)).family();
@@ -51,13 +53,10 @@ QStringList installedFamilies(std::initializer_list<QString> wanted)
     return found;
 }
 
-// Debian has no alias for the MS fonts, so the proportional IPA P fonts are
-// named before glyph fallback could pick a fixed-width face; Noto CJK last.
 QFont windowFont()
 {
     QFont font;
-    font.setFamilies(installedFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
-                                        QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")}));
+    font.setFamilies(installedFamilies(WindowFontFamilies));
     font.setPixelSize(12);
     return font;
 }
@@ -65,8 +64,7 @@ QFont windowFont()
 QFont titleFont()
 {
     QFont font;
-    font.setFamilies(installedFamilies({QStringLiteral("ＭＳ Ｐ明朝"), QStringLiteral("MS PMincho"),
-                                        QStringLiteral("IPAPMincho"), QStringLiteral("Noto Serif CJK JP")}));
+    font.setFamilies(installedFamilies(TitleFontFamilies));
     font.setPixelSize(29);
     font.setBold(true);
     return font;
