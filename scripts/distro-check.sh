@@ -46,13 +46,17 @@ mmdebstrap --variant=buildd --include=sudo,ca-certificates \
   --customize-hook="copy-out /home/$user/quillamet/build/screenshot.png $out" \
   "$release" /dev/null "$mirror" >"$out/mmdebstrap.log" 2>&1 || status=$?
 
-# What a reader wants first: ctest's count and the skipped tests, and run.sh's verdict.
+# What a reader wants first: ctest's count, the tests skipped and failed,
+# the tools left out, and run.sh's last line.
 summary() {
-  grep -E '^[0-9]+% tests passed|tests failed out of' "$out/test.log" 2>/dev/null || true
-  grep -c '(Skipped)$' "$out/test.log" 2>/dev/null | sed 's/$/ tests skipped:/' || true
-  grep -E '^[[:space:]]+[0-9]+ - .*\((Skipped|Failed|Not Run)\)$' "$out/test.log" 2>/dev/null | sed 's/^[[:space:]]*/  /' || true
-  grep -E '^Left out' "$out/test.log" 2>/dev/null || true
-  tail -n 1 "$out/run.log" 2>/dev/null || true
+  local log=$out/test.log
+  [ -f "$log" ] || return 0
+  grep -E '^[0-9]+% tests passed' "$log" || true
+  grep -E '^Left out' "$log" | sort -u || true
+  echo "Skipped: $(grep -cE '^[[:space:]]+[0-9]+ - .*\(Skipped\)$' "$log" || true)"
+  grep -E '^[[:space:]]+[0-9]+ - .*\(Skipped\)$' "$log" | sed 's/^[[:space:]]*/  /' || true
+  grep -E '^[[:space:]]+[0-9]+ - .*\((Failed|Not Run|Timeout)\)$' "$log" | sed 's/^[[:space:]]*/  failed: /' || true
+  [ -f "$out/run.log" ] && tail -n 1 "$out/run.log"
 }
 summary | tee "$out/summary.txt"
 if [ "$status" -eq 0 ]; then

@@ -135,7 +135,8 @@ std::vector<std::string> typesOf(const std::string &file)
 // leaves to their usual handlers (the MIME database's test checks the types).
 TEST_F(Thumbnailer, HandlesTheMimeTypesTheDesktopEntryOpensAndDiskImages)
 {
-    const std::vector<std::string> drawn = typesOf(QUILLAMET_THUMBNAILER_FILE), opened = typesOf(QUILLAMET_DESKTOP_FILE);
+    const std::vector<std::string> drawn = typesOf(QUILLAMET_THUMBNAILER_FILE),
+                                   opened = typesOf(QUILLAMET_DESKTOP_FILE);
     ASSERT_FALSE(opened.empty());
     for (const std::string &type : opened)
         EXPECT_NE(std::find(drawn.begin(), drawn.end(), type), drawn.end()) << type;
