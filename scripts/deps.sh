@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by run.sh and test.sh: installs the Debian packages that building,
 # testing and running Quillamet need, when any is missing. The names are those
-# of Debian 12 and of Ubuntu 22.04 and 24.04 alike, but for the one package
-# that holds clang's sanitizer and libFuzzer runtimes (see below).
+# of Debian 12 and 13 and of Ubuntu 22.04 and 24.04 alike, but for the one
+# package that holds clang's sanitizer and libFuzzer runtimes (see below) and
+# the test tools a release lacks.
 quillamet_packages=(
   cmake ninja-build g++ clang clang-format pkg-config
   qt6-base-dev qt6-translations-l10n libgl-dev libspng-dev liburing-dev libgtest-dev libgmock-dev libbenchmark-dev
@@ -21,10 +22,11 @@ quillamet_packages=(
   mame-tools zip unzip p7zip-full xz-utils gzip
 )
 # Test only: independent readers of disc images, which the tests of the
-# generator's image layouts cross-check its images against. A release that
-# lacks one (Debian 13 has no ccd2iso) goes without it, and the tests that
-# need it skip, naming it.
-quillamet_test_tools=(bchunk ccd2iso mdf2iso iat nrg2iso cdrdao strace tumbler)
+# generator's image layouts cross-check its images against; strace, which
+# watches the order of the exporter's system calls. A release that lacks one
+# (Debian 13 has no ccd2iso) goes without it, and the tests that need it
+# skip, naming it.
+quillamet_test_tools=(bchunk ccd2iso mdf2iso iat nrg2iso cdrdao strace)
 
 # The runtimes of the default clang (clang-N): libclang-rt-N-dev where the
 # archive has it (Debian 12, Ubuntu 24.04), libclang-common-N-dev before it was

@@ -24,7 +24,7 @@ if [ "$(id -u)" -ne 0 ] || ! command -v mmdebstrap >/dev/null; then
 fi
 
 mkdir -p "$out"
-rm -f "$out"/*
+rm -f "$out"/{mmdebstrap,test,run}.log "$out"/summary.txt "$out"/screenshot.png
 tree=$(mktemp --suffix=.tar)
 trap 'rm -f "$tree"' EXIT
 # A commit of the work tree's tracked files; HEAD when nothing has changed.
