@@ -23,10 +23,13 @@ quillamet_packages=(
 )
 # Test only: independent readers of disc images, which the tests of the
 # generator's image layouts cross-check its images against; strace, which
-# watches the order of the exporter's system calls. A release that lacks one
-# (Debian 13 has no ccd2iso) goes without it, and the tests that need it
-# skip, naming it.
-quillamet_test_tools=(bchunk ccd2iso mdf2iso iat nrg2iso cdrdao strace)
+# watches the order of the exporter's system calls; the thumbnail services
+# the thumbnailer is run by: tumbler on a session bus of its own (with gdbus
+# and gio to ask it), and bubblewrap, GNOME's sandbox. A release that lacks
+# one (Debian 13 has no ccd2iso, Ubuntu 22.04 no dbus-bin) goes without it,
+# and the tests that need it skip, naming it.
+quillamet_test_tools=(bchunk ccd2iso mdf2iso iat nrg2iso cdrdao strace
+  tumbler dbus-daemon dbus-bin libglib2.0-bin bubblewrap)
 
 # The runtimes of the default clang (clang-N): libclang-rt-N-dev where the
 # archive has it (Debian 12, Ubuntu 24.04), libclang-common-N-dev before it was
