@@ -186,8 +186,29 @@ public:
         : path_(set.path_), name_(set.name_), rawOnly_(set.rawOnly_), index_(m.index), size_(m.size),
           shared_(set.shared_)
     {
+        shared_->streams.push_back(this);
     }
+    ~Stream() override
+    {
+        auto &streams = shared_->streams;
+        streams.erase(std::remove(streams.begin(), streams.end(), this), streams.end());
+    }
+    Stream(const Stream &) = delete;
+    Stream &operator=(const Stream &) = delete;
     std::int64_t size() const noexcept override { return size_; }
+
+    // The rest of a member that was read, read and dropped: the archive
+    // checks a member once its end is reached.
+    void drain() noexcept
+    {
+        if (!reader_ || shared_->failure)
+            return;
+        try {
+            reader_->skip(MaxStreamed);
+        } catch (const OpenError &e) {
+            shared_->failure = e;
+        }
+    }
 
     ssize_t readSome(void *buffer, std::size_t count, std::int64_t offset) noexcept override
     {
@@ -440,6 +461,13 @@ void ArchiveFileSet::checkKept(std::int64_t bytes) const
     if (bytes > MaxArchivedDataFile)
         throw OpenError(
             {Reason::ArchiveTooLarge, {name_, std::to_string(bytes), std::to_string(MaxArchivedDataFile >> 20)}});
+}
+
+void ArchiveFileSet::checkToTheEnd()
+{
+    for (Stream *stream : shared_->streams)
+        stream->drain();
+    rethrowReadFailure();
 }
 
 void ArchiveFileSet::rethrowReadFailure() const

@@ -49,6 +49,10 @@ public:
     // Throws OpenError ArchiveTooLarge for a file "2" of over 256 MiB.
     void checkKept(std::int64_t bytes) const override;
     void readForward() override { shared_->forward = true; }
+    // Reads each member streamed so far to its end, so that the archive's own
+    // check of it (a zip's CRC-32, gzip's CRC, xz's and zstd's checksums) is
+    // made. Throws OpenError BadArchive where one fails.
+    void checkToTheEnd() override;
     void rethrowReadFailure() const override;
     [[noreturn]] void readFailed(int error) const override;
     std::string shown(const std::string &name) const override { return name_ + "/" + name; }
@@ -66,11 +70,12 @@ private:
     std::string path_, name_;
     bool rawOnly_ = false;
     std::vector<Member> members_;
-    // Shared with the streams: the first failure of a read, and whether
-    // reads go forward alone from now on, keeping nothing more.
+    // Shared with the streams: the first failure of a read, whether reads
+    // go forward alone from now on, keeping nothing more, and the streams.
     struct Shared {
         std::optional<OpenError> failure;
         bool forward = false;
+        std::vector<Stream *> streams;
     };
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
 };

@@ -242,6 +242,7 @@ void Disc::keepDataFile(FileSet &files)
             break;
         at += got;
     }
+    files.checkToTheEnd();
     Track track;
     track.sectorSize = UserDataSize;
     track.start = dataLsn_;

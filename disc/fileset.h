@@ -45,6 +45,9 @@ public:
     virtual void checkKept(std::int64_t /*bytes*/) const {}
     // The lookups that go back are done: streams keep nothing more.
     virtual void readForward() {}
+    // What was read is whole: throws OpenError where a check that the files
+    // carry of themselves fails.
+    virtual void checkToTheEnd() {}
     // Throws the OpenError that made a read of an opened file fail, if one
     // did (a damaged archive); reads themselves only report failure.
     virtual void rethrowReadFailure() const {}

@@ -373,6 +373,38 @@ INSTANTIATE_TEST_SUITE_P(
             false, discgen::Layout::CueOneFile, discgen::RawMode::Mode2Form1}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// One byte changed in an archive of the ISO, inside the member's data: the
+// member is read to its end, where the archive's own check of it (zip's
+// CRC-32, xz's and zstd's checksums) fails, and the export is refused before
+// any picture is written, never made of the changed bytes.
+TEST_F(ExportFromImage, ADamagedArchiveIsRefusedBeforeAnyPicture)
+{
+    const struct {
+        const char *archive, *tool, *command;
+    } cases[] = {
+        {"stored.zip", "zip", "zip -q -0 stored.zip 'game disc.iso'"},
+        {"deflated.zip", "zip", "zip -q -1 deflated.zip 'game disc.iso'"},
+        {"game.iso.xz", "xz", "xz -1 -c 'game disc.iso' >game.iso.xz"},
+        {"game.iso.zst", "zstd", "zstd -q -1 -c 'game disc.iso' >game.iso.zst"},
+    };
+    fs::create_directories(work_ / "packed");
+    fs::create_hard_link(at("my discs/game disc.iso"), work_ / "packed/game disc.iso");
+    for (const auto &c : cases) {
+        if (missingTool({c.tool}))
+            continue;
+        ASSERT_EQ(runProgram("sh", {"-c", std::string("cd \"$0\" && ") + c.command, work_ / "packed"}, work_).status, 0)
+            << c.archive;
+        std::string bytes = readText(work_ / (std::string("packed/") + c.archive));
+        bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x01);
+        writeBytes(work_ / c.archive, bytes);
+        const Outcome r = exportFrom(work_ / c.archive, work_ / "out");
+        EXPECT_EQ(r.status, 1) << c.archive << r.err;
+        EXPECT_NE(r.err.find(std::string("cannot read the archive ") + c.archive), std::string::npos)
+            << c.archive << r.err;
+        EXPECT_FALSE(fs::exists(work_ / "out")) << c.archive;
+    }
+}
+
 // An archive of more than one image names them; one of none says so; and
 // one whose root directory records a file 2 of 300 MiB is refused before
 // anything of it is kept.
