@@ -48,10 +48,20 @@ std::string failureText(const std::string &path, const Exception &error)
     return text;
 }
 
+// The mode a raw sector's user-data offset stands for.
+std::string modeOf(int dataOffset)
+{
+    return dataOffset == disc::Mode2DataOffset ? "2" : "1";
+}
+
 // Warns of a short data file (opened once by openSource before anything is
-// written). Returns the identities of the files that hold it.
+// written) and of a sheet that had to be repaired to read the disc. Returns
+// the identities of the files that hold it.
 std::vector<FileId> checkDataFile(const Source &source, const ExportEvents &events)
 {
+    for (const disc::Repair &r : source.repairs)
+        events.error(
+            say(txt::RepairedMode, {terminalName(r.sheet), std::to_string(r.track), modeOf(r.named), modeOf(r.found)}));
     if (source.size < DataFileMinSize)
         events.error(say(txt::ShortDataFile, {terminalName(source.dataFile), std::to_string(source.size),
                                               std::to_string(DataFileMinSize)}));

@@ -21,17 +21,20 @@ namespace fs = std::filesystem;
 Source dataFileSource(const std::string &dataFile)
 {
     const TFileStream stream(dataFile);  // as the decoders will open it
-    return {dataFile, stream.size(), disc::filesHolding(dataFile)};
+    return {dataFile, stream.size(), disc::filesHolding(dataFile), {}};
 }
 
 Source imageSource(const std::string &image)
 {
+    std::vector<disc::Repair> repairs;
     try {
-        disc::openDisc(image);
+        repairs = disc::openDisc(image)->repairs();
     } catch (const disc::OpenError &e) {
         throw Exception(disc::describeSource(terminalReason(e.reason())), e.reason().systemError);
     }
-    return dataFileSource(image + "/2");
+    Source source = dataFileSource(image + "/2");
+    source.repairs = std::move(repairs);
+    return source;
 }
 
 bool namedAsDataFile(const std::string &path)

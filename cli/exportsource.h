@@ -4,6 +4,8 @@
 // by its content. Any other file is refused, unless --data-file names it.
 #pragma once
 
+#include "disc/disc.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,9 +13,10 @@
 namespace quillamet::cli {
 
 struct Source {
-    std::string dataFile;              // the path the decoders open, as DataPath would hold it
-    std::int64_t size = 0;             // bytes of the data file
-    std::vector<std::string> storage;  // the files whose bytes hold it, never to be written
+    std::string dataFile;               // the path the decoders open, as DataPath would hold it
+    std::int64_t size = 0;              // bytes of the data file
+    std::vector<std::string> storage;   // the files whose bytes hold it, never to be written
+    std::vector<disc::Repair> repairs;  // what was repaired of a disc image's sheet to read it
 };
 
 // Opens the data file that the operand names once, to know it can be read;

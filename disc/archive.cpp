@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Disc images inside archives, through libarchive: the members listed and
-// the sheets parsed, the one image chosen, its data track streamed forward
-// to the end of "2".
+// Archives as file sets, through libarchive: the members listed, the one
+// image among them known by content, each member streamed forward.
 #include "disc/archive.h"
 
 #include "disc/chd.h"
+#include "disc/disc.h"
 #include "disc/names.h"
 #include "disc/reason.h"
 #include "disc/trackmap.h"
@@ -34,26 +34,11 @@ constexpr std::int64_t MaxStreamed = std::int64_t(2) << 30;
 // Past the first 64 MiB, more than 1000 bytes out for one byte in is a bomb.
 constexpr std::int64_t RatioFreeBytes = std::int64_t(64) << 20;
 constexpr std::int64_t MaxRatio = 1000;
-constexpr std::int64_t UnknownSize = std::int64_t(1) << 40;
-// The sheets' text kept from the members' listing, all of them together.
+// The members kept whole from the listing, that may be sheets, all together.
 constexpr std::int64_t MaxSheetsBytes = std::int64_t(16) << 20;
-
-std::string lastComponent(const std::string &path)
-{
-    const auto cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-std::string folderIn(const std::string &path)
-{
-    const auto cut = path.rfind('/');
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
-std::string extensionOf(const std::string &path)
-{
-    return extensionOfName(lastComponent(path));
-}
+// The first bytes of a member that tell a bare track (sector 16 of raw
+// sectors with subchannel) or a CHD.
+constexpr std::int64_t HeadBytes = 64 << 10;
 
 // Member names converted to UTF-8 whatever the program's locale: libarchive
 // converts names stored as UTF-16 (7-Zip) to the thread's locale, which fails
@@ -172,254 +157,6 @@ private:
     std::int64_t out_ = 0;
 };
 
-struct Member {
-    std::string path;
-    std::int64_t size = UnknownSize;
-    int index = 0;
-};
-
-// What an image is made of: its sheet (or the bare track), its map, and the
-// members of its files.
-struct Image {
-    const Member *opened = nullptr;
-    TrackMap map;
-    std::vector<const Member *> files;
-    bool bare = false;
-};
-
-const Member *memberNamed(const std::vector<Member> &members, const std::string &sheetPath, const std::string &name)
-{
-    const std::string folder = folderIn(sheetPath), wanted = lowerAscii(lastComponent(name));
-    const Member *found = nullptr;
-    for (const Member &m : members)
-        if (folderIn(m.path) == folder) {
-            if (m.path == folder + name)
-                return &m;
-            if (!found && lowerAscii(lastComponent(m.path)) == wanted)
-                found = &m;
-        }
-    return found;
-}
-
-TrackMap parseArchivedSheet(const std::string &ext, const std::string &text, const std::string &sheetName)
-{
-    if (ext == "cue")
-        return parseCue(text, sheetName);
-    if (ext == "toc")
-        return parseToc(text, sheetName);
-    if (ext == "ccd")
-        return parseCcd(text, sheetName);
-    return parseMds(text, sheetName);
-}
-
-// The members and the one image they hold.
-Image findImage(ArchiveReader &reader, const std::string &archiveName, std::vector<Member> &members,
-                const std::string &path)
-{
-    std::vector<std::pair<std::size_t, std::string>> sheets;  // member, text
-    // One buffer for every sheet read, each kept at its own length.
-    std::vector<std::uint8_t> buffer(std::size_t(MaxSheetSize) + 1);
-    std::int64_t sheetsBytes = 0;
-    for (int index = 0; reader.next(); ++index) {
-        if (index >= MembersAtMost)
-            reader.fail(tr("more than 100000 members"));
-        archive_entry *entry = reader.entry();
-        if (archive_entry_filetype(entry) != AE_IFREG && !reader.raw())
-            continue;
-        Member m;
-        m.index = index;
-        if (reader.raw()) {
-            // A bare compressed file: named as the archive without its last extension.
-            const std::string name = lastComponent(path);
-            const auto dot = name.rfind('.');
-            m.path = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-        } else {
-            // UTF-8 as stored; the locale's conversion fails for Japanese names under LC_ALL=C.
-            const char *name = archive_entry_pathname_utf8(entry);
-            if (!name)
-                name = archive_entry_pathname(entry);
-            m.path = name ? name : "";
-        }
-        if (archive_entry_size_is_set(entry))
-            m.size = archive_entry_size(entry);
-        members.push_back(m);
-        const std::string ext = extensionOf(m.path);
-        if ((ext == "cue" || ext == "toc" || ext == "ccd" || ext == "mds") && m.size <= MaxSheetSize) {
-            const std::int64_t got = reader.read(buffer.data(), MaxSheetSize + 1);
-            if (got <= MaxSheetSize) {
-                sheetsBytes += got;
-                if (sheetsBytes > MaxSheetsBytes)
-                    reader.fail(tr("sheets of over 16 MiB in all"));
-                sheets.emplace_back(members.size() - 1,
-                                    std::string(reinterpret_cast<const char *>(buffer.data()), std::size_t(got)));
-            }
-        }
-    }
-    std::vector<Image> images;
-    std::vector<bool> named(members.size(), false);
-    for (const auto &[index, text] : sheets) {
-        Image image;
-        image.opened = &members[index];
-        const std::string sheetName = lastComponent(image.opened->path);
-        image.map = parseArchivedSheet(extensionOf(image.opened->path), text, sheetName);
-        for (const std::string &file : image.map.files) {
-            const Member *m = memberNamed(members, image.opened->path, file);
-            if (!m)
-                throw OpenError({Reason::TrackFileMissing, {file, archiveName + "/" + image.opened->path}});
-            named[std::size_t(m - members.data())] = true;
-            image.files.push_back(m);
-        }
-        for (const std::string &extra : image.map.extras)
-            if (const Member *m = memberNamed(members, image.opened->path, extra))
-                named[std::size_t(m - members.data())] = true;
-        images.push_back(std::move(image));
-    }
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        const std::string ext = extensionOf(members[i].path);
-        const bool bare = ext == "iso" || ext == "bin" || ext == "img" || ext == "mdf" || ext == "nrg" || ext == "chd"
-                          || (reader.raw() && ext != "cue" && ext != "toc");
-        if (bare && !named[i]) {
-            Image image;
-            image.opened = &members[i];
-            image.bare = true;
-            images.push_back(std::move(image));
-        }
-    }
-    if (images.empty())
-        throw OpenError({Reason::ArchiveNoImage, {archiveName}});
-    if (images.size() > 1) {
-        std::string list;
-        for (const Image &image : images)
-            list += (list.empty() ? "" : "\n") + image.opened->path;
-        throw OpenError({Reason::ArchiveImages, {archiveName, list}});
-    }
-    return std::move(images.front());
-}
-
-// The data track of the image, streamed: raw sectors kept from the track's
-// start while the root directory is looked up, through SectorReader.
-class TrackStream final : public SectorReader {
-public:
-    TrackStream(ArchiveReader &reader, const Track &track) : reader_(reader), track_(track)
-    {
-        if (track_.offset + track_.sectorSize > MaxStreamed)
-            reader_.fail(tr("it holds more than a CD before the end of the file 2"));
-        reader_.skip(track_.offset);
-        streamed_ = track_.offset;
-    }
-
-    // Keeps raw bytes of the track up to `end` (from its start), as far as
-    // the member holds them.
-    void keep(std::int64_t end)
-    {
-        end = std::min(end, MaxKeptPrefix);
-        if (std::int64_t(kept_.size()) >= end || ended_)
-            return;
-        const std::size_t before = kept_.size();
-        kept_.resize(std::size_t(end));
-        const std::int64_t got = reader_.read(kept_.data() + before, end - std::int64_t(before));
-        kept_.resize(before + std::size_t(got));
-        streamed_ += got;
-        ended_ = got < end - std::int64_t(before);
-    }
-    const std::vector<std::uint8_t> &kept() const { return kept_; }
-    Track &track() { return track_; }
-
-    bool readSectors(std::int64_t lsn, std::int64_t count, std::uint8_t *out) override
-    {
-        const std::int64_t first = lsn - track_.start;
-        if (first < 0 || count < 0 || (track_.sectors >= 0 && first + count > track_.sectors))
-            return false;
-        keep((first + count) * track_.sectorSize);
-        if (std::int64_t(kept_.size()) < (first + count) * track_.sectorSize)
-            return false;
-        for (std::int64_t i = 0; i < count; ++i)
-            std::memcpy(out + i * UserDataSize, kept_.data() + (first + i) * track_.sectorSize + track_.dataOffset,
-                        UserDataSize);
-        return true;
-    }
-
-    // The user data of `count` sectors from lsn on, as far as the track holds them.
-    std::vector<std::uint8_t> collect(std::int64_t lsn, std::int64_t count)
-    {
-        std::vector<std::uint8_t> bytes;
-        std::int64_t sector = lsn - track_.start;
-        if (sector < 0)
-            return bytes;  // an extent that begins before the track: the image holds none of it
-        if (track_.sectors >= 0)
-            count = std::min(count, track_.sectors - sector);
-        bytes.reserve(std::size_t(std::max<std::int64_t>(count, 0)) * UserDataSize);
-        std::vector<std::uint8_t> raw(std::size_t(track_.sectorSize));
-        for (std::int64_t i = 0; i < count; ++i, ++sector) {
-            const std::int64_t at = sector * track_.sectorSize;
-            const std::uint8_t *data = nullptr;
-            if (at + track_.sectorSize <= std::int64_t(kept_.size())) {
-                data = kept_.data() + at;
-            } else {
-                if (!kept_.empty() && at >= std::int64_t(kept_.size()))
-                    std::vector<std::uint8_t>().swap(kept_);  // the prefix is no longer needed
-                const std::int64_t position = track_.offset + at;
-                if (position < streamed_)
-                    break;  // inside a sector the prefix holds part of: not met in practice
-                if (position + track_.sectorSize > MaxStreamed)
-                    reader_.fail(tr("it holds more than a CD before the end of the file 2"));
-                reader_.skip(position - streamed_);
-                streamed_ = position;
-                const std::int64_t got = reader_.read(raw.data(), track_.sectorSize);
-                streamed_ += got;
-                if (got < track_.sectorSize)
-                    break;
-                data = raw.data();
-            }
-            bytes.insert(bytes.end(), data + track_.dataOffset, data + track_.dataOffset + UserDataSize);
-        }
-        return bytes;
-    }
-
-private:
-    ArchiveReader &reader_;
-    Track track_;
-    std::vector<std::uint8_t> kept_;
-    std::int64_t streamed_ = 0;
-    bool ended_ = false;
-};
-
-// A raw track whose sheet names the mode wrongly: the other mode's offset
-// finds the descriptor at sector 16.
-void fixDataOffset(TrackStream &stream)
-{
-    Track &t = stream.track();
-    stream.keep((VolumeDescriptorSector + 1) * t.sectorSize);
-    const auto &kept = stream.kept();
-    const auto descriptorAt = [&](int size, int offset) {
-        const std::int64_t at = VolumeDescriptorSector * size + offset;
-        return at + 8 <= std::int64_t(kept.size()) && isVolumeDescriptor(kept.data() + at);
-    };
-    if (t.sectorSize == RawSectorSize || t.sectorSize == RawSubSectorSize) {
-        for (const int offset : {t.dataOffset, Mode1DataOffset, Mode2DataOffset})
-            if (descriptorAt(t.sectorSize, offset)) {
-                t.dataOffset = offset;
-                return;
-            }
-    }
-}
-
-// A bare track's framing, from the volume descriptor at sector 16.
-bool frameBareTrack(TrackStream &stream)
-{
-    stream.keep(VolumeDescriptorSector * RawSubSectorSize + Mode2DataOffset + 8);
-    const auto &kept = stream.kept();
-    for (const auto &[size, offset] : BareFramings) {
-        const std::int64_t at = VolumeDescriptorSector * size + offset;
-        if (at + 8 <= std::int64_t(kept.size()) && isVolumeDescriptor(kept.data() + at)) {
-            stream.track().sectorSize = size;
-            stream.track().dataOffset = offset;
-            return true;
-        }
-    }
-    return false;
-}
-
 // The reader moved on to the member of that index.
 void skipTo(ArchiveReader &reader, int index)
 {
@@ -430,70 +167,322 @@ void skipTo(ArchiveReader &reader, int index)
         reader.fail(tr("its members changed while it was read"));
 }
 
-// The user data of a CHD's data track by disc address.
-class ChdTrackSectors final : public SectorReader {
+}  // namespace
+
+struct ArchiveFileSet::Member {
+    std::string path;
+    std::int64_t size = MaxStreamed;  // where the archive does not say
+    int index = 0;
+    std::vector<std::uint8_t> head;  // the whole member where `whole`, else its first bytes
+    bool whole = false;
+};
+
+// A member read forward from a pass of its own, opened at its first read:
+// its first 32 MiB kept for the lookups that go back, until reads go only
+// forward; a failure of the archive kept for the file set to throw.
+class ArchiveFileSet::Stream final : public ByteSource {
 public:
-    ChdTrackSectors(ChdImage &chd, const Track &track) : chd_(chd), track_(track) {}
-    bool readSectors(std::int64_t lsn, std::int64_t count, std::uint8_t *out) override
+    Stream(const ArchiveFileSet &set, const Member &m)
+        : path_(set.path_), name_(set.name_), rawOnly_(set.rawOnly_), index_(m.index), size_(m.size),
+          shared_(set.shared_)
     {
-        if (lsn < track_.start || count < 0 || lsn + count > track_.start + track_.sectors)
-            return false;
-        for (std::int64_t i = 0; i < count; ++i) {
-            const std::int64_t at = track_.offset + (lsn - track_.start + i) * track_.sectorSize + track_.dataOffset;
-            if (chd_.read(at, out + i * UserDataSize, UserDataSize) != UserDataSize)
-                return false;
+        shared_->streams.push_back(this);
+    }
+    ~Stream() override
+    {
+        auto &streams = shared_->streams;
+        streams.erase(std::remove(streams.begin(), streams.end(), this), streams.end());
+    }
+    Stream(const Stream &) = delete;
+    Stream &operator=(const Stream &) = delete;
+    std::int64_t size() const noexcept override { return size_; }
+
+    // The rest of a member that was read, read and dropped: the archive
+    // checks a member once its end is reached.
+    void drain() noexcept
+    {
+        if (!reader_ || shared_->failure)
+            return;
+        try {
+            reader_->skip(MaxStreamed);
+        } catch (const OpenError &e) {
+            shared_->failure = e;
         }
-        return true;
+    }
+
+    ssize_t readSome(void *buffer, std::size_t count, std::int64_t offset) noexcept override
+    {
+        try {
+            return readAt(static_cast<std::uint8_t *>(buffer), std::int64_t(count), offset);
+        } catch (const OpenError &e) {
+            if (!shared_->failure)
+                shared_->failure = e;
+        } catch (const std::bad_alloc &) {
+            if (!shared_->failure)
+                shared_->failure = OpenError({Reason::BadArchive, {name_, tr("out of memory")}});
+        }
+        errno = EIO;
+        return -1;
     }
 
 private:
-    ChdImage &chd_;
-    const Track &track_;
+    ssize_t readAt(std::uint8_t *out, std::int64_t count, std::int64_t offset)
+    {
+        if (shared_->failure)
+            throw *shared_->failure;
+        if (offset + count > MaxStreamed)
+            fail(tr("it holds more than a CD before the end of the file 2"));
+        if (!reader_) {
+            reader_ = std::make_unique<ArchiveReader>(path_, name_, rawOnly_);
+            skipTo(*reader_, index_);
+        }
+        // What lies within the first 32 MiB is kept as it is passed, for the
+        // lookups that go back; the member may end before.
+        if (!shared_->forward && offset + count <= MaxKeptPrefix && std::int64_t(kept_.size()) == streamed_) {
+            if (offset + count > streamed_) {
+                const std::size_t before = kept_.size();
+                kept_.resize(std::size_t(offset + count));
+                const std::int64_t got = reader_->read(kept_.data() + before, offset + count - std::int64_t(before));
+                kept_.resize(before + std::size_t(got));
+                streamed_ += got;
+            }
+            return ssize_t(fromKept(out, count, offset));
+        }
+        if (offset < std::int64_t(kept_.size()))
+            return ssize_t(fromKept(out, count, offset));
+        if (offset < streamed_)
+            fail(tr("its members changed while it was read"));  // behind a forward read: never asked for
+        // Forward from here on: what was kept is let go.
+        std::vector<std::uint8_t>().swap(kept_);
+        reader_->skip(offset - streamed_);
+        streamed_ = offset;
+        const std::int64_t got = reader_->read(out, count);
+        streamed_ += got;
+        return ssize_t(got);
+    }
+
+    std::int64_t fromKept(std::uint8_t *out, std::int64_t count, std::int64_t offset) const
+    {
+        if (offset >= std::int64_t(kept_.size()))
+            return 0;
+        const std::int64_t n = std::min(count, std::int64_t(kept_.size()) - offset);
+        std::memcpy(out, kept_.data() + offset, std::size_t(n));
+        return n;
+    }
+
+    [[noreturn]] void fail(const std::string &what) const { throw OpenError({Reason::BadArchive, {name_, what}}); }
+
+    std::string path_, name_;
+    bool rawOnly_;
+    int index_;
+    std::int64_t size_;
+    std::shared_ptr<Shared> shared_;
+    std::unique_ptr<ArchiveReader> reader_;
+    std::vector<std::uint8_t> kept_;
+    std::int64_t streamed_ = 0;
 };
 
-// A CHD keeps its map past its hunks, so it cannot be read in one forward
-// pass: the member is read whole into memory, at most 256 MiB of it, and
-// only the bytes of "2" are kept once they are out.
-ArchivedData readArchivedChd(const std::string &path, const std::string &name, bool rawOnly, int index,
-                             const std::string &imageName)
+ArchiveFileSet::ArchiveFileSet(const std::string &path, const std::string &name, const FileIdentity &identity)
+    : path_(path), name_(name)
 {
-    std::vector<std::uint8_t> bytes;
-    {
-        ArchiveReader reader(path, name, rawOnly);
-        skipTo(reader, index);
-        constexpr std::int64_t Chunk = 1 << 20;
-        for (std::int64_t got = Chunk; got == Chunk;) {
-            if (std::int64_t(bytes.size()) >= MaxArchivedDataFile)
-                throw OpenError({Reason::Compressed, {name, tr("a CHD of over 256 MiB inside an archive")}});
-            const std::size_t before = bytes.size();
-            bytes.resize(before + std::size_t(Chunk));
-            got = reader.read(bytes.data() + before, Chunk);
-            bytes.resize(before + std::size_t(got));
-        }
+    hold(path, identity);
+    // A compressed file that no archive format reads (or that reads as an
+    // empty tar) holds one file; anything else that no format reads is
+    // refused with what the formats said.
+    std::optional<OpenError> unread;
+    try {
+        ArchiveReader reader(path, name, false);
+        rawOnly_ = !reader.next() && reader.compressed();
+    } catch (const OpenError &e) {
+        unread = e;
+        rawOnly_ = true;
     }
-    const auto chd = ChdImage::open(std::make_unique<MemoryFile>(std::move(bytes)), imageName);
-    std::vector<Track> tracks = chd->trackMap().tracks;
-    layOutTracks(tracks, {chd->size()}, imageName);
-    const auto data = std::find_if(tracks.begin(), tracks.end(), [](const Track &t) { return !t.audio; });
-    if (data == tracks.end())
-        throw OpenError({Reason::NoDataTrack, {imageName}});
-    ChdTrackSectors sectors(*chd, *data);
-    ArchivedData out;
-    out.root = findDataFile(sectors, imageName);
-    if (out.root.size > MaxArchivedDataFile)
-        throw OpenError({Reason::ArchiveTooLarge,
-                         {name, std::to_string(out.root.size), std::to_string(MaxArchivedDataFile >> 20)}});
-    const std::int64_t count =
-        std::min((out.root.size + UserDataSize - 1) / UserDataSize, data->start + data->sectors - out.root.lsn);
-    out.bytes.resize(std::size_t(std::max<std::int64_t>(count, 0)) * UserDataSize);
-    if (count > 0 && !sectors.readSectors(out.root.lsn, count, out.bytes.data()))
-        throw OpenError({Reason::BadArchive,
-                         {name, say(N_("a hunk of the CHD in it cannot be read: %1"),
-                                    {std::strerror(chd->readError() ? chd->readError() : EIO)})}});
-    return out;
+    if (rawOnly_ && !ArchiveReader(path, name, true).compressed()) {
+        if (unread)
+            throw *unread;
+        throw OpenError({Reason::ArchiveNoImage, {name}});
+    }
+    ArchiveReader reader(path, name, rawOnly_);
+    std::int64_t kept = 0;
+    for (int index = 0; reader.next(); ++index) {
+        if (index >= MembersAtMost)
+            reader.fail(tr("more than 100000 members"));
+        archive_entry *entry = reader.entry();
+        if (archive_entry_filetype(entry) != AE_IFREG && !reader.raw())
+            continue;
+        Member m;
+        m.index = index;
+        if (reader.raw()) {
+            // A bare compressed file: named as the archive without its last extension.
+            const auto dot = name.rfind('.');
+            m.path = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+        } else {
+            // UTF-8 as stored; the locale's conversion fails for Japanese names under LC_ALL=C.
+            const char *stored = archive_entry_pathname_utf8(entry);
+            if (!stored)
+                stored = archive_entry_pathname(entry);
+            m.path = stored ? stored : "";
+        }
+        if (archive_entry_size_is_set(entry))
+            m.size = std::min(archive_entry_size(entry), MaxStreamed);
+        // A member that may be a sheet (text, or Alcohol's binary one) is
+        // kept whole; of the others, what tells a bare track or a CHD.
+        const std::int64_t want = m.size <= MaxSheetSize ? MaxSheetSize + 1 : HeadBytes;
+        m.head.resize(std::size_t(want));
+        m.head.resize(std::size_t(reader.read(m.head.data(), want)));
+        const std::string_view bytes(reinterpret_cast<const char *>(m.head.data()), m.head.size());
+        m.whole = std::int64_t(m.head.size()) <= MaxSheetSize
+                  && (bytes.find('\0') == std::string_view::npos || looksLikeMds(bytes));
+        if (m.whole) {
+            kept += std::int64_t(m.head.size());
+            if (kept > MaxSheetsBytes)
+                reader.fail(tr("sheets of over 16 MiB in all"));
+            m.head.shrink_to_fit();
+        } else if (m.head.size() > std::size_t(HeadBytes)) {
+            m.head.resize(std::size_t(HeadBytes));
+            m.head.shrink_to_fit();
+        }
+        members_.push_back(std::move(m));
+    }
 }
 
-}  // namespace
+ArchiveFileSet::~ArchiveFileSet() = default;
+
+std::string ArchiveFileSet::image() const
+{
+    // The sheets, and every file they name, which is no image of its own;
+    // then the images that no sheet names. Listed in that order.
+    std::vector<const Member *> images;
+    std::vector<bool> named(members_.size(), false);
+    const auto mark = [&](const std::string &file) {
+        if (const Member *m = member(file))
+            named[std::size_t(m - members_.data())] = true;
+    };
+    for (const Member &m : members_) {
+        if (!m.whole)
+            continue;
+        const std::string_view text(reinterpret_cast<const char *>(m.head.data()), m.head.size());
+        const auto map = parseSheetText(text, true, extensionOfName(lastOfName(m.path)), shown(m.path));
+        if (!map)
+            continue;
+        images.push_back(&m);
+        for (const std::string &file : map->files) {
+            const auto found = find(m.path, file);
+            if (!found)
+                throw OpenError({Reason::TrackFileMissing, {file, shown(m.path)}});
+            mark(*found);
+        }
+        for (const std::string &extra : map->extras)
+            if (const auto found = find(m.path, extra))
+                mark(*found);
+    }
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+        const Member &m = members_[i];
+        if (named[i] || std::find(images.begin(), images.end(), &m) != images.end())
+            continue;
+        const std::string_view head(reinterpret_cast<const char *>(m.head.data()), m.head.size());
+        MemoryFile probe(m.head);
+        if (looksLikeChd(head) || bareTrack(probe) || extensionOfName(lastOfName(m.path)) == "nrg")
+            images.push_back(&m);
+    }
+    if (images.empty())
+        throw OpenError({Reason::ArchiveNoImage, {name_}});
+    if (images.size() > 1) {
+        std::string list;
+        for (const Member *m : images)
+            list += (list.empty() ? "" : "\n") + m->path;
+        throw OpenError({Reason::ArchiveImages, {name_, list}});
+    }
+    if (extensionOfName(lastOfName(images.front()->path)) == "nrg")
+        throw OpenError({Reason::Compressed, {name_, tr("a Nero image inside an archive")}});
+    return images.front()->path;
+}
+
+const ArchiveFileSet::Member *ArchiveFileSet::member(const std::string &name) const
+{
+    for (const Member &m : members_)
+        if (m.path == name)
+            return &m;
+    return nullptr;
+}
+
+bool ArchiveFileSet::holds(const std::string &name) const
+{
+    return member(name) != nullptr;
+}
+
+std::vector<std::string> ArchiveFileSet::namesIn(const std::string &folder) const
+{
+    std::vector<std::string> names;
+    for (const Member &m : members_)
+        if (folderOfName(m.path) == folder)
+            names.push_back(lastOfName(m.path));
+    return names;
+}
+
+const ArchiveFileSet::Member &ArchiveFileSet::held(const std::string &name) const
+{
+    const Member *m = member(name);
+    if (!m)
+        throw OpenError({Reason::NotFound, {shown(name)}, ENOENT});
+    return *m;
+}
+
+std::unique_ptr<ByteSource> ArchiveFileSet::open(const std::string &name)
+{
+    const Member &m = held(name);
+    if (m.whole)
+        return std::make_unique<MemoryFile>(m.head);
+    return std::make_unique<Stream>(*this, m);
+}
+
+std::unique_ptr<ByteSource> ArchiveFileSet::openAtRandom(const std::string &name)
+{
+    const Member *m = &held(name);
+    if (m->whole)
+        return std::make_unique<MemoryFile>(m->head);
+    std::vector<std::uint8_t> bytes;
+    ArchiveReader reader(path_, name_, rawOnly_);
+    skipTo(reader, m->index);
+    constexpr std::int64_t Chunk = 1 << 20;
+    for (std::int64_t got = Chunk; got == Chunk;) {
+        if (std::int64_t(bytes.size()) >= MaxArchivedDataFile)
+            throw OpenError({Reason::Compressed, {name_, tr("a CHD of over 256 MiB inside an archive")}});
+        const std::size_t before = bytes.size();
+        bytes.resize(before + std::size_t(Chunk));
+        got = reader.read(bytes.data() + before, Chunk);
+        bytes.resize(before + std::size_t(got));
+    }
+    return std::make_unique<MemoryFile>(std::move(bytes));
+}
+
+void ArchiveFileSet::checkKept(std::int64_t bytes) const
+{
+    if (bytes > MaxArchivedDataFile)
+        throw OpenError(
+            {Reason::ArchiveTooLarge, {name_, std::to_string(bytes), std::to_string(MaxArchivedDataFile >> 20)}});
+}
+
+void ArchiveFileSet::checkToTheEnd()
+{
+    for (Stream *stream : shared_->streams)
+        stream->drain();
+    rethrowReadFailure();
+}
+
+void ArchiveFileSet::rethrowReadFailure() const
+{
+    if (shared_->failure)
+        throw *shared_->failure;
+}
+
+// Reads of members kept in memory fail only in a CHD's hunks.
+void ArchiveFileSet::readFailed(int error) const
+{
+    rethrowReadFailure();
+    throw OpenError(
+        {Reason::BadArchive, {name_, say(N_("a hunk of the CHD in it cannot be read: %1"), {std::strerror(error)})}});
+}
 
 bool looksLikeArchive(std::string_view head)
 {
@@ -505,74 +494,6 @@ bool looksLikeArchive(std::string_view head)
         if (head.substr(0, bytes.size()) == bytes)
             return true;
     return head.size() >= 262 && head.substr(257, 5) == "ustar";
-}
-
-ArchivedData readArchivedDataFile(const std::string &path, const std::string &name)
-{
-    std::vector<Member> members;
-    bool rawOnly = false;
-    // A compressed file that no archive format reads (or that reads as an
-    // empty tar) holds one file; anything else that no format reads is
-    // refused with what the formats said.
-    std::optional<OpenError> unread;
-    try {
-        ArchiveReader reader(path, name, false);
-        rawOnly = !reader.next() && reader.compressed();
-    } catch (const OpenError &e) {
-        unread = e;
-        rawOnly = true;
-    }
-    if (rawOnly && !ArchiveReader(path, name, true).compressed()) {
-        if (unread)
-            throw *unread;
-        throw OpenError({Reason::ArchiveNoImage, {name}});
-    }
-    Image image;
-    {
-        ArchiveReader reader(path, name, rawOnly);
-        image = findImage(reader, name, members, path);
-    }
-    const std::string ext = extensionOf(image.opened->path);
-    const std::string imageName = name + "/" + image.opened->path;
-    if (ext == "nrg")
-        throw OpenError({Reason::Compressed, {name, tr("a Nero image inside an archive")}});
-    if (ext == "chd")
-        return readArchivedChd(path, name, rawOnly, image.opened->index, imageName);
-    // The data track: the sheet's first, or the bare track itself.
-    Track track;
-    const Member *dataMember = image.opened;
-    if (!image.bare) {
-        std::vector<std::int64_t> sizes;
-        for (const Member *m : image.files)
-            sizes.push_back(m->size);
-        layOutTracks(image.map.tracks, sizes, lastComponent(image.opened->path));
-        const auto data =
-            std::find_if(image.map.tracks.begin(), image.map.tracks.end(), [](const Track &t) { return !t.audio; });
-        if (data == image.map.tracks.end())
-            throw OpenError({Reason::NoDataTrack, {lastComponent(image.opened->path)}});
-        track = *data;
-        dataMember = image.files[std::size_t(track.file)];
-    } else {
-        track.start = 0;
-        track.sectors = -1;
-    }
-    // The second pass: on to the data track's member.
-    ArchiveReader reader(path, name, rawOnly);
-    skipTo(reader, dataMember->index);
-    TrackStream stream(reader, track);
-    if (image.bare) {
-        if (!frameBareTrack(stream))
-            throw OpenError({Reason::NotADisc, {imageName}});
-    } else {
-        fixDataOffset(stream);
-    }
-    ArchivedData out;
-    out.root = findDataFile(stream, imageName);
-    if (out.root.size > MaxArchivedDataFile)
-        throw OpenError({Reason::ArchiveTooLarge,
-                         {name, std::to_string(out.root.size), std::to_string(MaxArchivedDataFile >> 20)}});
-    out.bytes = stream.collect(out.root.lsn, (out.root.size + UserDataSize - 1) / UserDataSize);
-    return out;
 }
 
 }  // namespace quillamet::disc

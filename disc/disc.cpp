@@ -5,6 +5,7 @@
 
 #include "disc/archive.h"
 #include "disc/chd.h"
+#include "disc/fileset.h"
 #include "disc/iso9660.h"
 #include "disc/names.h"
 #include "disc/reason.h"
@@ -14,7 +15,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <optional>
 #include <string_view>
 
@@ -22,8 +22,6 @@ namespace quillamet::disc {
 
 struct Disc::Opened {
     std::string path;
-    std::vector<std::string> names;
-    std::vector<std::pair<std::string, FileIdentity>> identities;
     std::vector<std::unique_ptr<ByteSource>> files;
     std::vector<Track> tracks;
 };
@@ -34,23 +32,14 @@ namespace {
 // a whole bromide (140 sectors) in one read.
 constexpr int PiecesAtMost = 1023;
 constexpr std::int64_t SectorsAtOnce = PiecesAtMost / 3;
-constexpr int FolderEntriesAtMost = 100000;  // looked through for a name in another case
 
-std::string folderOf(const std::string &path)
+// The folder of a path ("" for none), and the name within it.
+std::pair<std::string, std::string> splitPath(const std::string &path)
 {
     const auto slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string &path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string extensionOf(const std::string &path)
-{
-    return extensionOfName(nameOf(path));
+    if (slash == std::string::npos)
+        return {"", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
 // Exactly count bytes at offset, or fewer at the file's end or where a read
@@ -72,18 +61,57 @@ ssize_t readFully(ByteSource &file, std::uint8_t *out, std::int64_t count, std::
     return ssize_t(done);
 }
 
-std::string readHead(PlainFile &file, std::int64_t count)
+// The first count bytes of a file (fewer when it is shorter).
+std::string readHead(ByteSource &file, std::int64_t count, const std::string &shown)
 {
     std::string head(std::size_t(std::min(count, file.size())), '\0');
     const ssize_t got = readFully(file, reinterpret_cast<std::uint8_t *>(head.data()), std::int64_t(head.size()), 0);
     if (got < 0)
-        throw OpenError({Reason::CannotOpen, {file.path(), std::strerror(errno)}, errno});
+        throw OpenError({Reason::CannotOpen, {shown, std::strerror(errno)}, errno});
     head.resize(std::size_t(got));
     return head;
 }
 
-// A bare track: a volume descriptor at sector 16 for one of the sector sizes.
-std::optional<Track> bareTrack(PlainFile &file)
+// The sheet or bare track a file is by its content, parsed; refused names
+// the file in the reason that it is no disc image.
+TrackMap parseImage(FileSet &files, ByteSource &file, const std::string &name, const std::string &refused)
+{
+    const std::string shown = files.shown(name), ext = extensionOfName(lastOfName(name));
+    // A Nero image's sheet ends it, which a file read forward cannot reach first.
+    if (!files.streamed() && looksLikeNrg(file))
+        return parseNrg(file, shown);
+    const std::string head = readHead(file, std::min<std::int64_t>(file.size(), MaxSheetSize), shown);
+    if (auto map = parseSheetText(head, file.size() <= MaxSheetSize, ext, shown))
+        return std::move(*map);
+    if (const auto track = bareTrack(file))
+        return {{""}, {}, {*track}};
+    if (file.size() > MaxSheetSize && (ext == "cue" || ext == "toc" || ext == "ccd" || ext == "mds"))
+        badSheet(shown, tr("a sheet of over 1 MiB"));
+    throw OpenError({Reason::NotADisc, {refused}});
+}
+
+}  // namespace
+
+std::optional<TrackMap> parseSheetText(std::string_view head, bool whole, const std::string &ext,
+                                       const std::string &shown)
+{
+    if (looksLikeMds(head))
+        return parseMds(head, shown);
+    if (!whole)
+        return std::nullopt;
+    if (looksLikeCcd(head))
+        return parseCcd(head, shown);
+    // A text that reads both ways is what its extension says.
+    if (ext != "toc" && looksLikeCue(head))
+        return parseCue(head, shown);
+    if (looksLikeToc(head))
+        return parseToc(head, shown);
+    if (looksLikeCue(head))
+        return parseCue(head, shown);
+    return std::nullopt;
+}
+
+std::optional<Track> bareTrack(ByteSource &file)
 {
     std::array<std::uint8_t, 8> probe{};
     for (const auto &[size, offset] : BareFramings) {
@@ -101,157 +129,132 @@ std::optional<Track> bareTrack(PlainFile &file)
     return std::nullopt;
 }
 
-TrackMap parseSheet(PlainFile &sheet, const std::string &name)
-{
-    const std::string ext = extensionOf(name);
-    if (looksLikeNrg(sheet))
-        return parseNrg(sheet, name);
-    const std::string head = readHead(sheet, std::min<std::int64_t>(sheet.size(), MaxSheetSize));
-    if (looksLikeMds(head))
-        return parseMds(head, name);
-    if (sheet.size() <= MaxSheetSize) {
-        if (looksLikeCcd(head))
-            return parseCcd(head, name);
-        if (ext != "toc" && looksLikeCue(head))
-            return parseCue(head, name);
-        if (looksLikeToc(head))
-            return parseToc(head, name);
-        if (looksLikeCue(head))
-            return parseCue(head, name);
-    }
-    if (const auto track = bareTrack(sheet))
-        return {{""}, {}, {*track}};
-    if (sheet.size() > MaxSheetSize && (ext == "cue" || ext == "toc" || ext == "ccd" || ext == "mds"))
-        badSheet(name, tr("a sheet of over 1 MiB"));
-    throw OpenError({Reason::NotADisc, {sheet.path()}});
-}
-
-// A name the sheet writes, found in the sheet's folder: as written, by its
-// last component (sheets made on Windows hold "C:\rips\Game.bin"), or by that
-// component in another case.
-std::optional<std::string> findFile(const std::string &folder, const std::string &name)
-{
-    struct stat st {};
-    const std::string asWritten = !name.empty() && name[0] == '/' ? name : folder + "/" + name;
-    if (::lstat(asWritten.c_str(), &st) == 0)
-        return asWritten;
-    const auto cut = name.find_last_of("/\\");
-    const std::string last = cut == std::string::npos ? name : name.substr(cut + 1);
-    if (last.empty())
-        return std::nullopt;
-    if (::lstat((folder + "/" + last).c_str(), &st) == 0)
-        return folder + "/" + last;
-    DIR *dir = ::opendir(folder.c_str());
-    if (!dir)
-        return std::nullopt;
-    const std::string wanted = lowerAscii(last);
-    std::optional<std::string> found;
-    int seen = 0;
-    for (const dirent *entry; !found && seen < FolderEntriesAtMost && (entry = ::readdir(dir)); ++seen)
-        if (lowerAscii(entry->d_name) == wanted)
-            found = folder + "/" + entry->d_name;
-    ::closedir(dir);
-    return found;
-}
-
-// The user data of sector 16 at an offset of a raw sector: where a sheet
-// names the mode wrongly, the other mode's offset finds the descriptor.
-void fixDataOffset(Track &track, ByteSource &file)
+bool repairDataOffset(Track &track, ByteSource &file)
 {
     if (track.sectorSize != RawSectorSize && track.sectorSize != RawSubSectorSize)
-        return;
+        return false;
     std::array<std::uint8_t, 8> probe{};
     const std::int64_t sector = track.offset + VolumeDescriptorSector * track.sectorSize;
     for (const int offset : {track.dataOffset, Mode1DataOffset, Mode2DataOffset})
         if (readFully(file, probe.data(), std::int64_t(probe.size()), sector + offset) == ssize_t(probe.size())
             && isVolumeDescriptor(probe.data())) {
+            const bool repaired = offset != track.dataOffset;
             track.dataOffset = offset;
-            return;
+            return repaired;
         }
+    return false;
 }
-
-}  // namespace
 
 std::shared_ptr<const Disc> Disc::open(const std::string &path, const TrackFileFilter &filter)
 {
-    PlainFile sheet(path);
-    const std::string name = nameOf(path), folder = folderOf(path);
-    Opened o;
-    o.path = path;
-    o.names.push_back(path);
-    o.identities.emplace_back(path, sheet.identity());
-    // A CHD is its own track file, read through its hunks; an archive's
-    // image is read out of it at once, down to the bytes of "2".
+    PlainFile opened(path);
+    // An archive's image is opened out of it, its members streamed.
+    if (looksLikeArchive(readHead(opened, 512, path))) {
+        ArchiveFileSet files(path, splitPath(path).second, opened.identity());
+        const std::string image = files.image();
+        return openIn(files, image, path, files.shown(image));
+    }
+    const auto [folder, name] = splitPath(path);
+    FolderFileSet files(folder, filter);
+    return openIn(files, name, path, path);
+}
+
+std::shared_ptr<const Disc> Disc::openIn(FileSet &files, const std::string &name, const std::string &path,
+                                         const std::string &refused)
+{
+    const std::string shown = files.shown(name);
+    std::unique_ptr<ByteSource> first = files.open(name);
+    // A CHD is its own track file, read through its hunks.
     std::unique_ptr<ChdImage> chd;
     TrackMap map;
-    const std::string head = readHead(sheet, 512);
-    if (looksLikeArchive(head))
-        return openArchived(std::move(o), name);
-    if (looksLikeChd(head)) {
-        auto file = std::make_unique<PlainFile>(path);
-        std::unique_ptr<ByteSource> source = filter ? filter(std::move(file)) : std::move(file);
-        chd = ChdImage::open(std::move(source), name);
+    if (looksLikeChd(readHead(*first, 512, shown))) {
+        first.reset();
+        chd = ChdImage::open(files.openAtRandom(name), shown);
         map = chd->trackMap();
     } else {
-        map = parseSheet(sheet, name);
+        map = parseImage(files, *first, name, refused);
     }
     if (map.files.size() > std::size_t(MaxFiles) || map.tracks.size() > std::size_t(MaxTracks))
-        badSheet(name, tr("more files or tracks than a disc holds"));
+        badSheet(shown, tr("more files or tracks than a disc holds"));
+    Opened o;
+    o.path = path;
     for (const std::string &named : map.files) {
         if (chd) {
             o.files.push_back(std::move(chd));
-            continue;
+        } else if (named.empty() && first) {
+            o.files.push_back(std::move(first));  // the image holds its tracks itself
+        } else {
+            const auto found = named.empty() ? std::optional<std::string>(name) : files.find(name, named);
+            if (!found)
+                throw OpenError({Reason::TrackFileMissing, {named, shown}});
+            o.files.push_back(files.open(*found));
         }
-        const auto found = named.empty() ? std::optional<std::string>(path) : findFile(folder, named);
-        if (!found)
-            throw OpenError({Reason::TrackFileMissing, {named, name}});
-        auto file = std::make_unique<PlainFile>(*found);
-        if (std::find(o.names.begin(), o.names.end(), *found) == o.names.end()) {
-            o.names.push_back(*found);
-            o.identities.emplace_back(*found, file->identity());
-        }
-        if (filter)
-            o.files.push_back(filter(std::move(file)));
-        else
-            o.files.push_back(std::move(file));
     }
     for (const std::string &extra : map.extras)
-        if (const auto found = findFile(folder, extra))
-            if (std::find(o.names.begin(), o.names.end(), *found) == o.names.end())
-                o.names.push_back(*found);
+        if (const auto found = files.find(name, extra))
+            files.noteHeld(*found);
     std::vector<std::int64_t> sizes;
     for (const auto &file : o.files)
         sizes.push_back(file->size());
-    layOutTracks(map.tracks, sizes, name);
+    layOutTracks(map.tracks, sizes, shown);
     o.tracks = std::move(map.tracks);
     const auto data = std::find_if(o.tracks.begin(), o.tracks.end(), [](const Track &t) { return !t.audio; });
     if (data == o.tracks.end())
-        throw OpenError({Reason::NoDataTrack, {name}});
-    fixDataOffset(*data, *o.files[std::size_t(data->file)]);
-    std::shared_ptr<Disc> disc(new Disc(std::move(o)));
-    disc->locate(name);
+        throw OpenError({Reason::NoDataTrack, {shown}});
+    std::shared_ptr<Disc> disc;
+    try {
+        Repair repair{shown, data->number, data->dataOffset, 0};
+        const bool repaired = repairDataOffset(*data, *o.files[std::size_t(data->file)]);
+        repair.found = data->dataOffset;
+        disc.reset(new Disc(std::move(o)));
+        if (repaired)
+            disc->repairs_.push_back(std::move(repair));
+        disc->locate(shown);
+        if (files.streamed())
+            disc->keepDataFile(files);
+    } catch (const OpenError &) {
+        // A read that failed in a damaged archive is the reason, whatever it led to.
+        files.rethrowReadFailure();
+        throw;
+    }
+    files.rethrowReadFailure();
+    disc->names_ = files.heldPaths();
+    disc->identities_ = files.identities();
     return disc;
 }
 
-std::shared_ptr<const Disc> Disc::openArchived(Opened &&o, const std::string &name)
+// What was read forward once, the file "2" of an archived image, kept in
+// memory as the disc's one track; the streams are let go.
+void Disc::keepDataFile(FileSet &files)
 {
-    ArchivedData data = readArchivedDataFile(o.path, name);
+    files.checkKept(rootSize_);
+    files.readForward();
+    std::vector<std::uint8_t> bytes;
+    constexpr std::int64_t Chunk = 1 << 20;
+    for (std::int64_t at = 0; at < dataSize_;) {
+        const std::size_t before = bytes.size();
+        bytes.resize(before + std::size_t(std::min(Chunk, dataSize_ - at)));
+        const ssize_t got = readData(bytes.data() + before, bytes.size() - before, at);
+        if (got < 0)
+            files.readFailed(errno);
+        bytes.resize(before + std::size_t(got));
+        if (got == 0)
+            break;
+        at += got;
+    }
+    files.checkToTheEnd();
     Track track;
     track.sectorSize = UserDataSize;
-    track.start = data.root.lsn;
-    track.sectors = std::int64_t(data.bytes.size()) / UserDataSize;
-    o.tracks = {track};
-    o.files.push_back(std::make_unique<MemoryFile>(std::move(data.bytes)));
-    std::shared_ptr<Disc> disc(new Disc(std::move(o)));
-    disc->place(data.root);
-    return disc;
+    track.start = dataLsn_;
+    track.sectors = (std::int64_t(bytes.size()) + UserDataSize - 1) / UserDataSize;
+    dataSize_ = std::int64_t(bytes.size());
+    bytes.resize(std::size_t(track.sectors * UserDataSize));
+    tracks_ = {track};
+    files_.clear();
+    files_.push_back(std::make_unique<MemoryFile>(std::move(bytes)));
 }
 
-Disc::Disc(Opened &&o)
-    : path_(std::move(o.path)), names_(std::move(o.names)), identities_(std::move(o.identities)),
-      files_(std::move(o.files)), tracks_(std::move(o.tracks))
-{
-}
+Disc::Disc(Opened &&o) : path_(std::move(o.path)), files_(std::move(o.files)), tracks_(std::move(o.tracks)) {}
 
 Disc::~Disc() = default;
 
@@ -281,6 +284,7 @@ void Disc::place(const IsoRoot &root)
 {
     volumeId_ = root.volumeId;
     dataLsn_ = root.lsn;
+    rootSize_ = root.size;
     // The image holds the extent's sectors up to the end of its track only.
     const Track *track = trackOf(root.lsn);
     const std::int64_t held = track ? (track->start + track->sectors - root.lsn) * UserDataSize : 0;

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Disc: a disc image opened once. Its kind is known by content (the extension
-// only breaks ties): a cue sheet, a cdrdao toc, a CloneCD .ccd, an Alcohol
-// .mds, a Nero .nrg, or a bare track of 2048, 2336, 2352 or 2448-byte sectors.
-// Its sheet is parsed, the files it names are found in its folder and opened,
-// its tracks are laid out, and the file "2" in the root of its ISO 9660 file
-// system is found. One sector reader serves every kind from the track map.
+// Disc: a disc image opened once, loose or inside an archive, by one
+// pipeline over a file set (fileset.h): its kind known by content (the
+// extension only breaks ties): a cue sheet, a cdrdao toc, a CloneCD .ccd, an
+// Alcohol .mds, a Nero .nrg, a CHD, or a bare track of 2048, 2336, 2352 or
+// 2448-byte sectors; its sheet parsed, the files it names found in the set
+// and opened, its tracks laid out, the data track's user-data offset
+// repaired where the sheet names the wrong mode, and the file "2" in the
+// root of its ISO 9660 file system found. One sector reader serves every
+// kind from the track map; what an archive streams is kept in memory once
+// "2" is found.
 #pragma once
 
 #include "disc/bytesource.h"
@@ -14,10 +18,36 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillamet::disc {
+
+class FileSet;
+
+// A sheet by its text (Alcohol's .mds by its signature, CloneCD, cue and toc
+// when whole holds the whole file), parsed; none when it is no sheet. ext, the
+// file's extension, tells a cue from a toc where the text reads as both;
+// shown names the sheet in the reasons.
+std::optional<TrackMap> parseSheetText(std::string_view head, bool whole, const std::string &ext,
+                                       const std::string &shown);
+// A bare track: the framing for which sector 16 holds a volume descriptor.
+std::optional<Track> bareTrack(ByteSource &file);
+// A raw track whose sheet names the wrong mode: the user-data offset at which
+// sector 16 holds the volume descriptor, tried as named, then Mode 1's, then
+// Mode 2's. True when it took another offset than the sheet's.
+bool repairDataOffset(Track &track, ByteSource &file);
+
+// What opening a disc changed of what its sheet says: the data track's mode,
+// read as its sectors are (user data at offset `found`) rather than as the
+// sheet names it (at `named`).
+struct Repair {
+    std::string sheet;  // as the reasons name it
+    int track = 0;      // as the sheet numbers it
+    int named = 0, found = 0;
+};
 
 class Disc : public std::enable_shared_from_this<Disc> {
 public:
@@ -39,6 +69,8 @@ public:
     std::int64_t dataFileSize() const { return dataSize_; }
     // False once a file it read has been changed, replaced or removed.
     bool unchanged() const;
+    // What was repaired of the sheet to read the disc; none for a sound sheet.
+    const std::vector<Repair> &repairs() const { return repairs_; }
 
     // The file "2", read as a plain file would be.
     std::unique_ptr<ByteSource> openDataFile() const;
@@ -53,7 +85,10 @@ public:
 
 private:
     explicit Disc(Opened &&opened);
-    static std::shared_ptr<const Disc> openArchived(Opened &&opened, const std::string &name);
+    // name is the image's file in the set; refused names it where it is no image.
+    static std::shared_ptr<const Disc> openIn(FileSet &files, const std::string &name, const std::string &path,
+                                              const std::string &refused);
+    void keepDataFile(FileSet &files);
     void locate(const std::string &name);
     void place(const IsoRoot &root);
     const Track *trackOf(std::int64_t lsn) const;
@@ -66,7 +101,8 @@ private:
     std::vector<std::pair<std::string, FileIdentity>> identities_;  // of every file read
     std::vector<std::unique_ptr<ByteSource>> files_;                // indexed as the tracks' `file`
     std::vector<Track> tracks_;                                     // laid out: every start and length known
-    std::int64_t dataLsn_ = 0, dataSize_ = 0;
+    std::vector<Repair> repairs_;
+    std::int64_t dataLsn_ = 0, dataSize_ = 0, rootSize_ = 0;
 };
 
 }  // namespace quillamet::disc

@@ -19,7 +19,7 @@ quillamet_packages=(
   xorriso
   # The makers of CHD files and archives from the generated images, and unzip
   # for the floor of a benchmark.
-  mame-tools zip unzip p7zip-full xz-utils gzip
+  mame-tools zip unzip p7zip-full xz-utils gzip zstd
 )
 # Test only: independent readers of disc images, which the tests of the
 # generator's image layouts cross-check its images against; strace, which

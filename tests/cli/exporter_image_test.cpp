@@ -214,6 +214,79 @@ TEST_F(ExportFromImage, AFlippedBitInAChdHunkIsAReadError)
         EXPECT_TRUE(plain.count(name) && plain.at(name) == bytes) << name;
 }
 
+// Cue sheets as people edit or mislabel them, beside their .bin and zipped
+// with it: a file named in another case than it is stored, or by the path it
+// had on Windows, is found; a sheet that names the other mode is read as its
+// sectors are, with one warning that says so. Every picture as from the
+// plain data file.
+struct SheetCase {
+    const char *name;
+    const char *image;    // below the images' folder: the Mode 1 or Mode 2 cue, beside its .bin
+    const char *bin;      // the .bin's name beside the sheet
+    const char *file;     // what the sheet's FILE line names
+    const char *mode;     // what its TRACK line names
+    const char *warning;  // the one line of stderr, after "warning: <sheet> "; "" for none
+};
+void PrintTo(const SheetCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class EachSheet : public ExportFromImage, public testing::WithParamInterface<SheetCase> {
+protected:
+    // The edited sheet and its .bin in a folder of their own: the sheet's path.
+    std::string writeSheet(const std::string &folder)
+    {
+        const SheetCase &c = GetParam();
+        const std::string image = at(c.image);
+        std::string cue = readText(image);
+        const auto replace = [&](const std::string &from, const std::string &to) {
+            const auto found = cue.find(from);
+            ASSERT_NE(found, std::string::npos) << from << " in " << cue;
+            cue.replace(found, from.size(), to);
+        };
+        replace("\"game disc.bin\"", std::string("\"") + c.file + "\"");
+        replace(cue.find("MODE1/2352") != std::string::npos ? "MODE1/2352" : "MODE2/2352", c.mode);
+        fs::create_directories(folder);
+        writeBytes(folder + "/game disc.cue", cue);
+        fs::create_hard_link(fs::path(image).replace_extension(".bin"), folder + "/" + c.bin);
+        return folder + "/game disc.cue";
+    }
+    void expectAsPlain(const Outcome &r, const std::string &sheet)
+    {
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string warning = GetParam().warning;
+        EXPECT_EQ(r.err, warning.empty() ? "" : "quillamet-export: warning: " + sheet + " " + warning + ".\n");
+        EXPECT_TRUE(snapshot(work_ / "out") == snapshot(at("from plain")));
+    }
+};
+
+TEST_P(EachSheet, IsReadLooseAndZippedAsThePlainDataFile)
+{
+    const std::string sheet = writeSheet(work_ / "loose");
+    expectAsPlain(exportFrom(sheet, work_ / "out"), "game disc.cue");
+    if (const char *missing = missingTool({"zip"}))
+        GTEST_SKIP() << missing << " is not installed";
+    fs::remove_all(work_ / "out");
+    ASSERT_EQ(runProgram("sh", {"-c", "cd \"$0\" && zip -q -1 ../game.zip *", work_ / "loose"}, work_).status, 0);
+    expectAsPlain(exportFrom(work_ / "game.zip", work_ / "out"), "game.zip/game disc.cue");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , EachSheet,
+    testing::Values(
+        SheetCase{"AsWritten", "my discs/game disc.cue", "game disc.bin", "game disc.bin", "MODE1/2352", ""},
+        SheetCase{"OtherCase", "my discs/game disc.cue", "GAME DISC.BIN", "game disc.bin", "MODE1/2352", ""},
+        SheetCase{"WindowsPath", "my discs/mode 2/game disc.cue", "game disc.bin", "C:\\rips\\game disc.bin",
+                  "MODE2/2352", ""},
+        SheetCase{"WindowsPathOtherCase", "my discs/game disc.cue", "Game Disc.bin", "D:\\GAME DISC.BIN", "MODE1/2352",
+                  ""},
+        SheetCase{"Mode1NamedMode2", "my discs/game disc.cue", "game disc.bin", "game disc.bin", "MODE2/2352",
+                  "names track 1 as Mode 2, but its sectors are Mode 1, and are read so"},
+        SheetCase{"Mode2NamedMode1", "my discs/mode 2/game disc.cue", "game disc.bin", "game disc.bin", "MODE1/2352",
+                  "names track 1 as Mode 1, but its sectors are Mode 2, and are read so"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // Archives that Debian's tools write of the generated images: an ISO, a
 // cue sheet with its .bin, a bare raw track, images of other layouts and
 // CHD files, as .zip, .7z, .gz, .xz, .tar.gz and .tar.xz.
@@ -273,6 +346,9 @@ INSTANTIATE_TEST_SUITE_P(
     , EachArchive,
     testing::Values(
         ArchiveCase{"IsoZip", "zip", "game.zip", "zip -q -1 ../game.zip 'game disc.iso'"},
+        // Known by content, whatever its name.
+        ArchiveCase{"IsoRenamedRawZip", "zip", "game.zip",
+                    "mv 'game disc.iso' game.raw && zip -q -1 ../game.zip game.raw"},
         ArchiveCase{"CueZip", "zip", "game.zip", "zip -q -1 ../game.zip 'game disc.cue' 'game disc.bin'"},
         ArchiveCase{"CueMode2In7z", "7z", "game.7z",
                     "7z a -bd -mx1 ../game.7z 'game disc.cue' 'game disc.bin' >/dev/null", false,
@@ -296,6 +372,38 @@ INSTANTIATE_TEST_SUITE_P(
             "chdman createcd -i 'game disc.cue' -o 'game disc.chd' && xz -c 'game disc.chd' >'../game disc.chd.xz'",
             false, discgen::Layout::CueOneFile, discgen::RawMode::Mode2Form1}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// One byte changed in an archive of the ISO, inside the member's data: the
+// member is read to its end, where the archive's own check of it (zip's
+// CRC-32, xz's and zstd's checksums) fails, and the export is refused before
+// any picture is written, never made of the changed bytes.
+TEST_F(ExportFromImage, ADamagedArchiveIsRefusedBeforeAnyPicture)
+{
+    const struct {
+        const char *archive, *tool, *command;
+    } cases[] = {
+        {"stored.zip", "zip", "zip -q -0 stored.zip 'game disc.iso'"},
+        {"deflated.zip", "zip", "zip -q -1 deflated.zip 'game disc.iso'"},
+        {"game.iso.xz", "xz", "xz -1 -c 'game disc.iso' >game.iso.xz"},
+        {"game.iso.zst", "zstd", "zstd -q -1 -c 'game disc.iso' >game.iso.zst"},
+    };
+    fs::create_directories(work_ / "packed");
+    fs::create_hard_link(at("my discs/game disc.iso"), work_ / "packed/game disc.iso");
+    for (const auto &c : cases) {
+        if (missingTool({c.tool}))
+            continue;
+        ASSERT_EQ(runProgram("sh", {"-c", std::string("cd \"$0\" && ") + c.command, work_ / "packed"}, work_).status, 0)
+            << c.archive;
+        std::string bytes = readText(work_ / (std::string("packed/") + c.archive));
+        bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x01);
+        writeBytes(work_ / c.archive, bytes);
+        const Outcome r = exportFrom(work_ / c.archive, work_ / "out");
+        EXPECT_EQ(r.status, 1) << c.archive << r.err;
+        EXPECT_NE(r.err.find(std::string("cannot read the archive ") + c.archive), std::string::npos)
+            << c.archive << r.err;
+        EXPECT_FALSE(fs::exists(work_ / "out")) << c.archive;
+    }
+}
 
 // An archive of more than one image names them; one of none says so; and
 // one whose root directory records a file 2 of 300 MiB is refused before

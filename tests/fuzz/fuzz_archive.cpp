@@ -14,6 +14,7 @@
 // When started on an empty corpus folder, the target fills it with an
 // unchanged input for each archive.
 #include "disc/archive.h"
+#include "disc/disc.h"
 #include "disc/reason.h"
 #include "disc/trackmap.h"
 #include "tests/fuzz/smallimage.h"
@@ -58,15 +59,14 @@ void run(std::size_t kind, const Bytes &archive, bool unchanged)
     const std::string path = f.image / (std::string("fuzz-") + Names[kind]);
     fuzz::writeWhole(path, archive.data(), archive.size());
     try {
-        const disc::ArchivedData data = disc::readArchivedDataFile(path, Names[kind]);
-        if (data.root.size < 0 || data.root.size > disc::MaxArchivedDataFile)
+        const auto disc = disc::Disc::open(path);
+        const std::int64_t size = disc->dataFileSize();
+        if (size < 0 || size > disc::MaxArchivedDataFile)
             fault("a file 2 over the limit");
-        if (std::int64_t(data.bytes.size()) > data.root.size + disc::UserDataSize
-            || data.bytes.size() % disc::UserDataSize != 0)
-            fault("more bytes than the root directory records, or part of a sector");
-        if (unchanged
-            && (data.root.size != std::int64_t(f.image.data().size()) || data.bytes.size() < f.image.data().size()
-                || !std::equal(f.image.data().begin(), f.image.data().end(), data.bytes.begin())))
+        Bytes bytes(static_cast<std::size_t>(size));
+        if (disc->readData(bytes.data(), bytes.size(), 0) != ssize_t(bytes.size()))
+            fault("the file 2 kept in memory does not read whole");
+        if (unchanged && bytes != f.image.data())
             fault(std::string("an unchanged archive gives other bytes: ") + Names[kind]);
     } catch (const disc::OpenError &e) {
         if (unchanged)
