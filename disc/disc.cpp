@@ -31,7 +31,35 @@ namespace {
 // Raw sectors read at once, three pieces each (header, user data, the rest):
 // a whole bromide (140 sectors) in one read.
 constexpr int PiecesAtMost = 1023;
-constexpr std::int64_t SectorsAtOnce = PiecesAtMost / 3;
+constexpr int PiecesPerSector = 3;
+constexpr std::int64_t SectorsAtOnce = PiecesAtMost / PiecesPerSector;
+constexpr int HeaderSize = 16;  // sync, address and mode
+
+// The disc address a raw sector's header gives: after the 12 bytes of sync,
+// BCD minutes, seconds and frames, two seconds from the disc's start. None
+// without the sync or with an address that is no BCD time.
+std::optional<std::int64_t> headerAddress(const std::uint8_t *header)
+{
+    static constexpr std::uint8_t Sync[12] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
+    if (std::memcmp(header, Sync, sizeof Sync) != 0)
+        return std::nullopt;
+    int digits[3];
+    for (int i = 0; i < 3; ++i) {
+        const int high = header[12 + i] >> 4, low = header[12 + i] & 15;
+        if (high > 9 || low > 9)
+            return std::nullopt;
+        digits[i] = high * 10 + low;
+    }
+    if (digits[1] >= 60 || digits[2] >= 75)
+        return std::nullopt;
+    return (std::int64_t(digits[0]) * 60 + digits[1]) * 75 + digits[2] - 150;
+}
+
+// The mode a raw sector's header must give for the track's user-data offset.
+int headerMode(const Track &track)
+{
+    return track.dataOffset == Mode2DataOffset ? 2 : 1;
+}
 
 // The folder of a path ("" for none), and the name within it.
 std::pair<std::string, std::string> splitPath(const std::string &path)
@@ -129,6 +157,20 @@ std::optional<Track> bareTrack(ByteSource &file)
     return std::nullopt;
 }
 
+void learnHeaders(Track &track, ByteSource &file)
+{
+    track.headerStart.reset();
+    if ((track.sectorSize != RawSectorSize && track.sectorSize != RawSubSectorSize)
+        || (track.dataOffset != Mode1DataOffset && track.dataOffset != Mode2DataOffset))
+        return;
+    std::array<std::uint8_t, HeaderSize> header{};
+    const std::int64_t sector = track.offset + VolumeDescriptorSector * track.sectorSize;
+    if (readFully(file, header.data(), HeaderSize, sector) != HeaderSize || header[15] != headerMode(track))
+        return;
+    if (const auto address = headerAddress(header.data()))
+        track.headerStart = *address - VolumeDescriptorSector;
+}
+
 bool repairDataOffset(Track &track, ByteSource &file)
 {
     if (track.sectorSize != RawSectorSize && track.sectorSize != RawSubSectorSize)
@@ -205,6 +247,7 @@ std::shared_ptr<const Disc> Disc::openIn(FileSet &files, const std::string &name
     try {
         Repair repair{shown, data->number, data->dataOffset, 0};
         const bool repaired = repairDataOffset(*data, *o.files[std::size_t(data->file)]);
+        learnHeaders(*data, *o.files[std::size_t(data->file)]);
         repair.found = data->dataOffset;
         disc.reset(new Disc(std::move(o)));
         if (repaired)
@@ -312,26 +355,39 @@ const Track *Disc::trackOf(std::int64_t lsn) const
 namespace {
 
 // Raw sectors read in one scattered read: each one's user data straight into
-// out, its header and the rest into a buffer that no one reads.
-ssize_t readRaw(ByteSource &file, const Track &track, std::int64_t at, std::int64_t skip, std::uint8_t *out,
-                std::int64_t count) noexcept
+// out, its header before it into a buffer of its own, and the rest into one
+// that no one reads. Where the track's headers are known, a sector whose header is not
+// the one of the address the track map gives it (another address, no sync,
+// another mode: bytes lost or added before it, a damaged sector) ends the
+// read before its data, as a read error (EIO) when it is the first.
+ssize_t readRaw(ByteSource &file, const Track &track, std::int64_t lsn, std::int64_t at, std::int64_t skip,
+                std::uint8_t *out, std::int64_t count) noexcept
 {
     static thread_local std::uint8_t unread[RawSubSectorSize];
+    // What comes before each sector's user data: its header and Mode 2
+    // subheader, and for the first sector the user data skipped too.
+    static thread_local std::uint8_t firstHead[RawSubSectorSize];
+    static thread_local std::uint8_t heads[SectorsAtOnce][Mode2DataOffset];
+    const auto head = [](std::int64_t sector) { return sector == 0 ? firstHead : heads[sector]; };
     std::array<iovec, PiecesAtMost> pieces;
+    std::array<std::int64_t, SectorsAtOnce + 1> placedBefore;  // set up to `sectors`
     int n = 0;
-    std::int64_t placed = 0;
-    for (std::int64_t sector = 0; sector < SectorsAtOnce && placed < count; ++sector, skip = 0) {
+    std::int64_t sectors = 0, placed = 0;
+    for (; sectors < SectorsAtOnce && placed < count; ++sectors, skip = 0) {
         const std::int64_t data = std::min(UserDataSize - skip, count - placed);
-        pieces[std::size_t(n++)] = {unread, std::size_t(track.dataOffset + skip)};
+        placedBefore[std::size_t(sectors)] = placed;
+        pieces[std::size_t(n++)] = {head(sectors), std::size_t(track.dataOffset + skip)};
         pieces[std::size_t(n++)] = {out + placed, std::size_t(data)};
         pieces[std::size_t(n++)] = {unread, std::size_t(track.sectorSize - track.dataOffset - skip - data)};
         placed += data;
     }
+    placedBefore[std::size_t(sectors)] = placed;
     // Read until every piece is filled, the file ends or a read fails; the
     // user data delivered is what reached the pieces for it (every third).
     std::int64_t delivered = 0, offset = at;
-    for (int first = 0; first < n;) {
-        const ssize_t got = file.readSomeInto(pieces.data() + first, n - first, offset);
+    int filled = 0;
+    while (filled < n) {
+        const ssize_t got = file.readSomeInto(pieces.data() + filled, n - filled, offset);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0 && delivered == 0)
@@ -339,19 +395,53 @@ ssize_t readRaw(ByteSource &file, const Track &track, std::int64_t at, std::int6
         if (got <= 0)
             break;
         offset += got;
-        for (std::size_t left = std::size_t(got); left > 0 && first < n;) {
-            iovec &piece = pieces[std::size_t(first)];
+        for (std::size_t left = std::size_t(got); left > 0 && filled < n;) {
+            iovec &piece = pieces[std::size_t(filled)];
             const std::size_t taken = std::min(left, piece.iov_len);
-            if (first % 3 == 1)
+            if (filled % PiecesPerSector == 1)
                 delivered += std::int64_t(taken);
             piece.iov_base = static_cast<std::uint8_t *>(piece.iov_base) + taken;
             piece.iov_len -= taken;
             left -= taken;
             if (piece.iov_len == 0)
-                ++first;
+                ++filled;
         }
-        while (first < n && pieces[std::size_t(first)].iov_len == 0)
-            ++first;
+        while (filled < n && pieces[std::size_t(filled)].iov_len == 0)
+            ++filled;
+    }
+    if (!track.headerStart)
+        return ssize_t(delivered);
+    // The sectors whose head was read whole, each against the header its
+    // address gives: the sync, then the address counted on frame by frame.
+    const std::int64_t frame = *track.headerStart + (lsn - track.start) + 150;
+    int minutes = int(frame / 4500), seconds = int(frame / 75 % 60), frames = int(frame % 75);
+    const auto bcd = [](int v) { return std::uint8_t((v / 10) << 4 | v % 10); };
+    std::array<std::uint8_t, HeaderSize> expected{0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
+    expected[15] = std::uint8_t(headerMode(track));
+    // Compared as two words of eight bytes, each loaded as the header's are.
+    std::uint64_t syncStart, wanted, start, end;
+    std::memcpy(&syncStart, expected.data(), 8);
+    for (std::int64_t i = 0; i < sectors && i * PiecesPerSector < filled; ++i) {
+        expected[12] = bcd(minutes);
+        expected[13] = bcd(seconds);
+        expected[14] = bcd(frames);
+        std::memcpy(&wanted, expected.data() + 8, 8);
+        std::memcpy(&start, head(i), 8);
+        std::memcpy(&end, head(i) + 8, 8);
+        if (start != syncStart || end != wanted || minutes > 99) {
+            if (i == 0) {
+                errno = EIO;
+                return -1;
+            }
+            return ssize_t(std::min(delivered, placedBefore[std::size_t(i)]));
+        }
+        if (++frames == 75) {
+            frames = 0;
+            if (++seconds == 60) {
+                seconds = 0;
+                ++minutes;
+            }
+        }
     }
     return ssize_t(delivered);
 }
@@ -366,7 +456,7 @@ ssize_t Disc::readUser(const Track &track, std::int64_t lsn, std::int64_t skip, 
     count = std::min(count, (track.start + track.sectors - lsn) * UserDataSize - skip);
     if (track.sectorSize == UserDataSize)
         return readFully(file, out, count, at + skip);
-    return readRaw(file, track, at, skip, out, count);
+    return readRaw(file, track, lsn, at, skip, out, count);
 }
 
 bool Disc::readSectors(std::int64_t lsn, std::int64_t count, std::uint8_t *out) const noexcept

@@ -39,6 +39,9 @@ std::optional<Track> bareTrack(ByteSource &file);
 // sector 16 holds the volume descriptor, tried as named, then Mode 1's, then
 // Mode 2's. True when it took another offset than the sheet's.
 bool repairDataOffset(Track &track, ByteSource &file);
+// The headers of a raw track's sectors, learnt from sector 16 (track.headerStart),
+// where it has a sync, an address and the mode of the track's user-data offset.
+void learnHeaders(Track &track, ByteSource &file);
 
 // What opening a disc changed of what its sheet says: the data track's mode,
 // read as its sectors are (user data at offset `found`) rather than as the

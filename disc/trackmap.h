@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,10 @@ struct Track {
     std::int64_t start = -1;
     std::int64_t pregap = 0;    // sectors before `start` that no file holds (PREGAP)
     std::int64_t sectors = -1;  // -1: up to the next track in the same file, or the file's end
+    // Of a raw data track whose sector 16 has a sync and a header, learnt
+    // when the disc opens: the disc address the header of its first sector
+    // gives, against which every sector's header is checked as it is read.
+    std::optional<std::int64_t> headerStart;
 };
 
 struct TrackMap {

@@ -3,6 +3,7 @@
 // written exactly as from the plain data file, and images it cannot use.
 // The images are made once for the whole program.
 #include "disc/source.h"
+#include "picture/catalogue.h"
 #include "tests/support/files.h"
 #include "tests/support/programs.h"
 #include "tests/support/tempdir.h"
@@ -190,6 +191,62 @@ INSTANTIATE_TEST_SUITE_P(, EachChd,
                                          ChdCase{"StoredPregap", "", {}, discgen::Layout::CuePregap},
                                          ChdCase{"PerTrack", "", {}, discgen::Layout::CuePerTrack}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Raw images whose sectors are not where their track map puts them: bytes
+// added or lost at 16 MiB, as a damaged download gives, and one sector's
+// header changed. Each sector's header is checked against the address it
+// should hold, so the pictures from the shifted or changed sectors fail with
+// a read error and exit status 1, and every picture written is as from the
+// plain data file. Headers that a converter left all zero are not checked.
+TEST_F(ExportFromImage, RawSectorsOutOfPlaceAreReadErrorsNeverPictures)
+{
+    const std::string mode1 = readText(at("my discs/game disc.bin")),
+                      mode2 = readText(at("my discs/mode 2/game disc.bin"));
+    const std::size_t at16 = std::size_t(16) << 20;
+    std::string zeroed = mode2;
+    for (std::size_t sector = 0; sector + 2352 <= zeroed.size(); sector += 2352)
+        std::fill_n(zeroed.begin() + std::ptrdiff_t(sector), 16, '\0');
+    // The frame number in the header of a sector of 2:
+    const std::string iso = readText(at("my discs/game disc.iso"));
+    const auto record = iso.find("\x04"
+                                 "2.;1",
+                                 16 * 2048);
+    ASSERT_NE(record, std::string::npos);
+    std::uint32_t lsn = 0;
+    for (int i = 0; i < 4; ++i)
+        lsn |= std::uint32_t(std::uint8_t(iso[record - 32 + 2 + std::size_t(i)])) << (8 * i);
+    // That of the sector holding the start of bromide 1's record.
+    const std::size_t sector = lsn + std::size_t(cataloguePositions(gnBromide).front()) / 2048;
+    std::string address = mode1;
+    address[sector * 2352 + 14] = char(address[sector * 2352 + 14] ^ 0x01);
+    const struct {
+        const char *name;
+        std::string bin;
+        bool damaged;
+    } cases[] = {
+        {"added", mode1.substr(0, at16) + std::string(4, 'x') + mode1.substr(at16), true},
+        {"lost", mode2.substr(0, at16) + mode2.substr(at16 + 4), true},
+        {"address", address, true},
+        {"zeroed headers", zeroed, false},
+    };
+    const Snapshot plain = snapshot(at("from plain"));
+    for (const auto &c : cases) {
+        fs::remove_all(work_ / "out");
+        writeBytes(work_ / "game.bin", c.bin);
+        const Outcome r = exportFrom(work_ / "game.bin", work_ / "out");
+        const Snapshot written = snapshot(work_ / "out");
+        for (const auto &[name, bytes] : written)
+            EXPECT_TRUE(plain.count(name) && plain.at(name) == bytes) << c.name << ": " << name;
+        if (c.damaged) {
+            EXPECT_EQ(r.status, 1) << c.name << r.err;
+            EXPECT_NE(r.err.find("Input/output error"), std::string::npos) << c.name << r.err;
+            EXPECT_LT(names(written).size(), 111u) << c.name;
+        } else {
+            EXPECT_EQ(r.status, 0) << c.name << r.err;
+            EXPECT_EQ(names(written).size(), 111u) << c.name;
+        }
+    }
+}
 
 // A bit flipped in a hunk that holds part of "2": the pictures from that
 // hunk fail with a read error and exit status 1, and no picture from the
