@@ -12,6 +12,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -111,6 +112,14 @@ public:
     archive_entry *entry() const { return entry_; }
     bool raw() const { return archive_format(archive_) == ARCHIVE_FORMAT_RAW; }
     bool compressed() const { return archive_filter_code(archive_, 0) != ARCHIVE_FILTER_NONE; }
+    // Whether a gzip stream holds the archive (or the compressed file).
+    bool gzipped() const
+    {
+        for (int i = 0; i < archive_filter_count(archive_); ++i)
+            if (archive_filter_code(archive_, i) == ARCHIVE_FILTER_GZIP)
+                return true;
+        return false;
+    }
 
     // Up to count bytes of the member, fewer at its end.
     std::int64_t read(std::uint8_t *out, std::int64_t count)
@@ -156,6 +165,57 @@ private:
     archive_entry *entry_ = nullptr;
     std::int64_t out_ = 0;
 };
+
+// The gzip streams of a file, one after another, decompressed and dropped:
+// zlib checks each one's CRC-32 and length at its end, which libarchive does
+// not. Throws OpenError BadArchive, named as name, where a check fails or the
+// file ends inside a stream.
+void checkGzip(const std::string &path, const std::string &name)
+{
+    PlainFile file(path);
+    z_stream z{};
+    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK)
+        throw OpenError({Reason::BadArchive, {name, tr("out of memory")}});
+    const std::unique_ptr<z_stream, int (*)(z_stream *)> owned(&z, &inflateEnd);
+    const auto fail = [&](const char *what) {
+        throw OpenError({Reason::BadArchive, {name, say(N_("its gzip stream is damaged: %1"), {what})}});
+    };
+    std::vector<std::uint8_t> in(1 << 18), out(1 << 18);
+    std::int64_t at = 0, produced = 0;
+    bool ended = true;  // between streams: at the start, or after one's end
+    for (;;) {
+        if (z.avail_in == 0) {
+            const std::int64_t got = file.read(at, in.data(), std::int64_t(in.size()));
+            if (got <= 0) {
+                if (file.readError() != 0)
+                    throw OpenError({Reason::CannotOpen, {name, std::strerror(file.readError())}, file.readError()});
+                break;
+            }
+            at += got;
+            z.next_in = in.data();
+            z.avail_in = uInt(got);
+        }
+        // Bytes after a stream that start no other one are not gzip's: gzip ignores them too.
+        if (ended && (z.avail_in < 2 || z.next_in[0] != 0x1F || z.next_in[1] != 0x8B) && produced > 0)
+            return;
+        ended = false;
+        z.next_out = out.data();
+        z.avail_out = uInt(out.size());
+        const int status = inflate(&z, Z_NO_FLUSH);
+        produced += std::int64_t(out.size() - z.avail_out);
+        if (produced > RatioFreeBytes && produced / MaxRatio > at)
+            fail(tr("it decompresses to over 1000 times its size"));
+        if (status == Z_STREAM_END) {
+            ended = true;
+            if (inflateReset(&z) != Z_OK)
+                fail(z.msg ? z.msg : "inflateReset");
+        } else if (status != Z_OK && status != Z_BUF_ERROR) {
+            fail(z.msg ? z.msg : tr("unknown error"));
+        }
+    }
+    if (!ended)
+        fail(tr("it ends inside a stream"));
+}
 
 // The reader moved on to the member of that index.
 void skipTo(ArchiveReader &reader, int index)
@@ -303,6 +363,7 @@ ArchiveFileSet::ArchiveFileSet(const std::string &path, const std::string &name,
         throw OpenError({Reason::ArchiveNoImage, {name}});
     }
     ArchiveReader reader(path, name, rawOnly_);
+    gzipped_ = reader.gzipped();
     std::int64_t kept = 0;
     for (int index = 0; reader.next(); ++index) {
         if (index >= MembersAtMost)
@@ -468,6 +529,8 @@ void ArchiveFileSet::checkToTheEnd()
     for (Stream *stream : shared_->streams)
         stream->drain();
     rethrowReadFailure();
+    if (gzipped_)
+        checkGzip(path_, name_);
 }
 
 void ArchiveFileSet::rethrowReadFailure() const

@@ -50,8 +50,10 @@ public:
     void checkKept(std::int64_t bytes) const override;
     void readForward() override { shared_->forward = true; }
     // Reads each member streamed so far to its end, so that the archive's own
-    // check of it (a zip's CRC-32, gzip's CRC, xz's and zstd's checksums) is
-    // made. Throws OpenError BadArchive where one fails.
+    // check of it (a zip's CRC-32, the checksums of xz, zstd, bzip2 and
+    // 7-Zip) is made; a gzip stream, whose CRC libarchive does not check, is
+    // read once more through zlib, which does. Throws OpenError BadArchive
+    // where one fails.
     void checkToTheEnd() override;
     void rethrowReadFailure() const override;
     [[noreturn]] void readFailed(int error) const override;
@@ -68,7 +70,7 @@ private:
     const Member &held(const std::string &name) const;
 
     std::string path_, name_;
-    bool rawOnly_ = false;
+    bool rawOnly_ = false, gzipped_ = false;
     std::vector<Member> members_;
     // Shared with the streams: the first failure of a read, whether reads
     // go forward alone from now on, keeping nothing more, and the streams.

@@ -411,6 +411,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "7z a -bd -mx1 ../game.7z 'game disc.cue' 'game disc.bin' >/dev/null", false,
                     discgen::Layout::CueOneFile, discgen::RawMode::Mode2Form1},
         ArchiveCase{"IsoGz", "gzip", "game disc.iso.gz", "gzip -1 -c 'game disc.iso' >'../game disc.iso.gz'"},
+        // Two gzip streams one after the other, as gzip itself reads them.
+        ArchiveCase{"IsoInTwoGzipStreams", "gzip", "two.iso.gz",
+                    "head -c 20000000 'game disc.iso' | gzip -1 >../two.iso.gz && "
+                    "tail -c +20000001 'game disc.iso' | gzip -1 >>../two.iso.gz"},
         ArchiveCase{"IsoXz", "xz", "game disc.iso.xz", "xz -1 -T2 -c 'game disc.iso' >'../game disc.iso.xz'"},
         ArchiveCase{"BareBinGz", "gzip", "game disc.bin.gz", "gzip -1 -c 'game disc.bin' >'../game disc.bin.gz'"},
         ArchiveCase{"CueTarGz", "tar", "game.tar.gz", "tar czf ../game.tar.gz 'game disc.cue' 'game disc.bin'"},
@@ -432,17 +436,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 // One byte changed in an archive of the ISO, inside the member's data: the
 // member is read to its end, where the archive's own check of it (zip's
-// CRC-32, xz's and zstd's checksums) fails, and the export is refused before
+// CRC-32, gzip's CRC-32, xz's and zstd's checksums) fails, and the export is refused before
 // any picture is written, never made of the changed bytes.
 TEST_F(ExportFromImage, ADamagedArchiveIsRefusedBeforeAnyPicture)
 {
     const struct {
-        const char *archive, *tool, *command;
+        const char *archive, *tool, *command, *test;  // test: the tool's own check of the archive
     } cases[] = {
-        {"stored.zip", "zip", "zip -q -0 stored.zip 'game disc.iso'"},
-        {"deflated.zip", "zip", "zip -q -1 deflated.zip 'game disc.iso'"},
-        {"game.iso.xz", "xz", "xz -1 -c 'game disc.iso' >game.iso.xz"},
-        {"game.iso.zst", "zstd", "zstd -q -1 -c 'game disc.iso' >game.iso.zst"},
+        {"stored.zip", "zip", "zip -q -0 stored.zip 'game disc.iso'", "unzip -tqq"},
+        {"deflated.zip", "zip", "zip -q -1 deflated.zip 'game disc.iso'", "unzip -tqq"},
+        {"game.iso.xz", "xz", "xz -1 -c 'game disc.iso' >game.iso.xz", "xz -tq"},
+        {"game.iso.zst", "zstd", "zstd -q -1 -c 'game disc.iso' >game.iso.zst", "zstd -tq"},
+        // libarchive does not check a gzip stream's CRC-32: it is checked apart.
+        {"game.iso.gz", "gzip", "gzip -1 -c 'game disc.iso' >game.iso.gz", "gzip -tq"},
+        {"game.tar.gz", "tar", "tar czf game.tar.gz 'game disc.iso'", "gzip -tq"},
     };
     fs::create_directories(work_ / "packed");
     fs::create_hard_link(at("my discs/game disc.iso"), work_ / "packed/game disc.iso");
@@ -451,14 +458,26 @@ TEST_F(ExportFromImage, ADamagedArchiveIsRefusedBeforeAnyPicture)
             continue;
         ASSERT_EQ(runProgram("sh", {"-c", std::string("cd \"$0\" && ") + c.command, work_ / "packed"}, work_).status, 0)
             << c.archive;
+        // A changed byte of a compressed stream may change nothing it gives
+        // (a code of its tables that no symbol uses): the first from the
+        // middle on that the tool's own check finds.
         std::string bytes = readText(work_ / (std::string("packed/") + c.archive));
-        bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x01);
-        writeBytes(work_ / c.archive, bytes);
-        const Outcome r = exportFrom(work_ / c.archive, work_ / "out");
+        const std::string damaged = work_ / c.archive;
+        bool found = false;
+        for (std::size_t byte = bytes.size() / 2; !found && byte < bytes.size() / 2 + 64; ++byte) {
+            bytes[byte] = char(bytes[byte] ^ 0x01);
+            writeBytes(damaged, bytes);
+            found = runProgram("sh", {"-c", std::string(c.test) + " \"$0\"", damaged}, work_).status != 0;
+            if (!found)
+                bytes[byte] = char(bytes[byte] ^ 0x01);
+        }
+        ASSERT_TRUE(found) << c.archive << ": no byte found whose change " << c.test << " sees";
+        const Outcome r = exportFrom(damaged, work_ / "out");
         EXPECT_EQ(r.status, 1) << c.archive << r.err;
         EXPECT_NE(r.err.find(std::string("cannot read the archive ") + c.archive), std::string::npos)
             << c.archive << r.err;
         EXPECT_FALSE(fs::exists(work_ / "out")) << c.archive;
+        fs::remove_all(work_ / "out");
     }
 }
 
