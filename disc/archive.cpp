@@ -384,15 +384,17 @@ ArchiveFileSet::ArchiveFileSet(const std::string &path, const std::string &name,
                 stored = archive_entry_pathname(entry);
             m.path = stored ? stored : "";
         }
-        if (archive_entry_size_is_set(entry))
+        const bool sized = archive_entry_size_is_set(entry);
+        if (sized)
             m.size = std::min(archive_entry_size(entry), MaxStreamed);
         // A member that may be a sheet (text, or Alcohol's binary one) is
         // kept whole; of the others, what tells a bare track or a CHD.
-        const std::int64_t want = m.size <= MaxSheetSize ? MaxSheetSize + 1 : HeadBytes;
+        const std::int64_t want = !sized || m.size <= MaxSheetSize ? MaxSheetSize + 1 : HeadBytes;
         m.head.resize(std::size_t(want));
         m.head.resize(std::size_t(reader.read(m.head.data(), want)));
         const std::string_view bytes(reinterpret_cast<const char *>(m.head.data()), m.head.size());
-        m.whole = std::int64_t(m.head.size()) <= MaxSheetSize
+        // Whole: it ended within what was read, whatever its size said.
+        m.whole = std::int64_t(m.head.size()) < want && std::int64_t(m.head.size()) <= MaxSheetSize
                   && (bytes.find('\0') == std::string_view::npos || looksLikeMds(bytes));
         if (m.whole) {
             kept += std::int64_t(m.head.size());
