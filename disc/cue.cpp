@@ -84,10 +84,18 @@ private:
         if (line.words.size() < 3)
             fail(line, tr("FILE without a name and a type"));
         const std::string &type = line.words.back();
-        if (!sameKeyword(type, "BINARY") && !sameKeyword(type, "MOTOROLA") && !sameKeyword(type, "WAVE"))
-            fail(line, say(N_("file type %1 is not read (only BINARY, MOTOROLA and WAVE are)"), {type}));
+        // Audio files of any kind ripping tools write: they hold no data
+        // track, and only their tracks' places are taken from the sheet.
+        static constexpr const char *AudioTypes[] = {"WAVE", "AIFF", "MP3", "FLAC", "OGG", "APE", "WV"};
+        const bool audio = std::any_of(std::begin(AudioTypes), std::end(AudioTypes),
+                                       [&](const char *t) { return sameKeyword(type, t); });
+        if (!sameKeyword(type, "BINARY") && !sameKeyword(type, "MOTOROLA") && !audio)
+            fail(line, say(N_("file type %1 is not read (only BINARY and MOTOROLA, and for audio WAVE, AIFF, "
+                              "MP3, FLAC, OGG, APE and WV, are)"),
+                           {type}));
         file_ = fileIndex(line, nameOf(line));
-        wave_ = sameKeyword(type, "WAVE");
+        audioFile_ = audio;
+        fileType_ = type;
         ++fileLine_;
         lastPosition_ = 0;
     }
@@ -181,8 +189,8 @@ private:
     void placeTrack(const SheetLine &line, std::int64_t frames)
     {
         Track &track = map_.tracks.back();
-        if (wave_ && !track.audio)
-            fail(line, say(N_("data track %1 in a WAVE file"), {std::to_string(track.number)}));
+        if (audioFile_ && !track.audio)
+            fail(line, say(N_("data track %1 in a %2 file"), {std::to_string(track.number), fileType_}));
         track.file = file_;
         const Track *before = map_.tracks.size() > 1 ? &map_.tracks[map_.tracks.size() - 2] : nullptr;
         if (before && placedFileLine_ == fileLine_)
@@ -208,7 +216,8 @@ private:
     TrackMap map_;
     int fileLine_ = 0;  // how many FILE lines came so far: positions count from each one's file start
     int file_ = 0;
-    bool wave_ = false;
+    bool audioFile_ = false;  // the FILE in effect is of audio (WAVE, MP3...)
+    std::string fileType_;
     std::int64_t lastPosition_ = 0;  // of the last INDEX in the FILE in effect
     SheetLine trackLine_;            // of the track being read, for messages
     int lastIndex_ = -1;             // its last INDEX number

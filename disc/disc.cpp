@@ -100,6 +100,12 @@ std::string readHead(ByteSource &file, std::int64_t count, const std::string &sh
     return head;
 }
 
+// Whether every track that lies in the file of that index is audio.
+bool onlyAudioIn(const std::vector<Track> &tracks, int file)
+{
+    return std::all_of(tracks.begin(), tracks.end(), [&](const Track &t) { return t.file != file || t.audio; });
+}
+
 // The sheet or bare track a file is by its content, parsed; refused names
 // the file in the reason that it is no disc image.
 TrackMap parseImage(FileSet &files, ByteSource &file, const std::string &name, const std::string &refused)
@@ -220,16 +226,19 @@ std::shared_ptr<const Disc> Disc::openIn(FileSet &files, const std::string &name
         badSheet(shown, tr("more files or tracks than a disc holds"));
     Opened o;
     o.path = path;
-    for (const std::string &named : map.files) {
+    for (std::size_t index = 0; index < map.files.size(); ++index) {
+        const std::string &named = map.files[index];
         if (chd) {
             o.files.push_back(std::move(chd));
         } else if (named.empty() && first) {
             o.files.push_back(std::move(first));  // the image holds its tracks itself
-        } else {
-            const auto found = named.empty() ? std::optional<std::string>(name) : files.find(name, named);
-            if (!found)
-                throw OpenError({Reason::TrackFileMissing, {named, shown}});
+        } else if (const auto found = named.empty() ? std::optional<std::string>(name) : files.find(name, named)) {
             o.files.push_back(files.open(*found));
+        } else if (onlyAudioIn(map.tracks, int(index))) {
+            // The data track is enough: rips often keep it alone.
+            o.files.push_back(std::make_unique<MemoryFile>(std::vector<std::uint8_t>()));
+        } else {
+            throw OpenError({Reason::TrackFileMissing, {named, shown}});
         }
     }
     for (const std::string &extra : map.extras)

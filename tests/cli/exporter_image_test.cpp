@@ -344,6 +344,45 @@ INSTANTIATE_TEST_SUITE_P(
                   "names track 1 as Mode 1, but its sectors are Mode 2, and are read so"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Rips that keep the data track alone, or the audio as compressed files: an
+// audio track's file that is missing, or of a kind that holds no sectors
+// (MP3, FLAC), leaves the data track to read; every picture as from the plain
+// data file, with nothing on stderr.
+TEST_F(ExportFromImage, AudioTracksMissingOrCompressedLeaveTheDataTrackToRead)
+{
+    const struct {
+        const char *name;
+        const char *file;  // the audio track's FILE line
+        bool present;
+    } cases[] = {
+        {"BinMissing", "FILE \"game (Track 2).bin\" BINARY", false},
+        {"WaveMissing", "FILE \"game (Track 2).wav\" WAVE", false},
+        {"FlacMissing", "FILE \"game (Track 2).flac\" FLAC", false},
+        {"Mp3Present", "FILE \"game (Track 2).mp3\" MP3", true},
+    };
+    for (const auto &c : cases) {
+        const std::string folder = work_ / c.name;
+        const discgen::WrittenImage image = discgen::writeLayout(at("my discs/game disc.iso"), folder, "game",
+                                                                 discgen::Layout::CuePerTrack, discgen::RawMode::Mode1);
+        std::string cue = readText(image.open);
+        const std::string audio = "FILE \"game (Track 2).bin\" BINARY";
+        const auto line = cue.find(audio);
+        ASSERT_NE(line, std::string::npos) << cue;
+        cue.replace(line, audio.size(), c.file);
+        writeBytes(image.open, cue);
+        fs::remove(folder + "/game (Track 2).bin");
+        if (c.present) {
+            const std::string named(c.file);
+            const auto begin = named.find('"') + 1;
+            writeBytes(folder + "/" + named.substr(begin, named.rfind('"') - begin), std::string(4096, 'm'));
+        }
+        const Outcome r = exportFrom(image.open, folder + "/out");
+        EXPECT_EQ(r.status, 0) << c.name << r.err;
+        EXPECT_EQ(r.err, "") << c.name;
+        EXPECT_TRUE(snapshot(folder + "/out") == snapshot(at("from plain"))) << c.name;
+    }
+}
+
 // Archives that Debian's tools write of the generated images: an ISO, a
 // cue sheet with its .bin, a bare raw track, images of other layouts and
 // CHD files, as .zip, .7z, .gz, .xz, .tar.gz and .tar.xz.

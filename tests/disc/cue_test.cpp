@@ -131,6 +131,19 @@ const CueCase cueCases[] = {
      {"data.bin", "Track 02.wav", "Track 03.wav"},
      {track(1, Data, 0, 0, 2352, 16, 0, 0, -1), track(2, Audio, 1, 0, 2352, 0, -1, 150, -1),
       track(3, Audio, 2, 0, 2352, 0, -1, 0, -1)}},
+    {"CompressedAudioAfterBinaryData",
+     "FILE \"data.bin\" BINARY\n"
+     "TRACK 01 MODE1/2352\n"
+     "INDEX 01 00:00:00\n"
+     "FILE \"Track 02.mp3\" MP3\n"
+     "TRACK 02 AUDIO\n"
+     "INDEX 01 00:00:00\n"
+     "FILE \"Track 03.flac\" flac\n"
+     "TRACK 03 AUDIO\n"
+     "INDEX 01 00:00:00\n",
+     {"data.bin", "Track 02.mp3", "Track 03.flac"},
+     {track(1, Data, 0, 0, 2352, 16, 0, 0, -1), track(2, Audio, 1, 0, 2352, 0, -1, 0, -1),
+      track(3, Audio, 2, 0, 2352, 0, -1, 0, -1)}},
     // The pregap of track 2 at the end of track 1's file, its INDEX 01 in
     // its own file: positions count again from each FILE.
     {"GapsAtTheEndOfTheTrackBefore",
@@ -235,7 +248,9 @@ const Refusal cueRefusals[] = {
     {"TrackWithoutMode", head + "TRACK 01\n", "TRACK without"},
     {"DataTrackInWave", "FILE \"game.wav\" WAVE\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n",
      "data track 1 in a WAVE file"},
-    {"Mp3File", data1 + "FILE \"02.mp3\" MP3\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n", "file type MP3"},
+    {"DataTrackInFlac", "FILE \"game.flac\" FLAC\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n",
+     "data track 1 in a FLAC file"},
+    {"UnknownFileType", data1 + "FILE \"02.xyz\" XYZ\nTRACK 02 AUDIO\nINDEX 01 00:00:00\n", "file type XYZ"},
     {"FileWithoutType", "FILE \"game.bin\"\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "line 1: FILE without"},
     {"QuoteWithoutEnd", "FILE \"game.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "quote"},
     {"NulByte", "FILE \"game" + std::string(1, '\0') + ".bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "NUL"},
