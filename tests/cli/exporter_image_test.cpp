@@ -3,8 +3,8 @@
 // written exactly as from the plain data file, and images it cannot use.
 // The images are made once for the whole program.
 #include "disc/source.h"
-#include "picture/catalogue.h"
 #include "tests/support/files.h"
+#include "tests/support/isorecord.h"
 #include "tests/support/programs.h"
 #include "tests/support/tempdir.h"
 #include "tools/discgen/images.h"
@@ -206,17 +206,11 @@ TEST_F(ExportFromImage, RawSectorsOutOfPlaceAreReadErrorsNeverPictures)
     std::string zeroed = mode2;
     for (std::size_t sector = 0; sector + 2352 <= zeroed.size(); sector += 2352)
         std::fill_n(zeroed.begin() + std::ptrdiff_t(sector), 16, '\0');
-    // The frame number in the header of a sector of 2:
+    // The frame number in the header of the sector that holds bromide 1's first bytes.
     const std::string iso = readText(at("my discs/game disc.iso"));
-    const auto record = iso.find("\x04"
-                                 "2.;1",
-                                 16 * 2048);
+    const std::size_t record = dataFileRecord(iso);
     ASSERT_NE(record, std::string::npos);
-    std::uint32_t lsn = 0;
-    for (int i = 0; i < 4; ++i)
-        lsn |= std::uint32_t(std::uint8_t(iso[record - 32 + 2 + std::size_t(i)])) << (8 * i);
-    // That of the sector holding the start of bromide 1's record.
-    const std::size_t sector = lsn + std::size_t(cataloguePositions(gnBromide).front()) / 2048;
+    const std::size_t sector = bromideOneSector(iso, record);
     std::string address = mode1;
     address[sector * 2352 + 14] = char(address[sector * 2352 + 14] ^ 0x01);
     const struct {
@@ -530,11 +524,8 @@ TEST_F(ExportFromImage, ArchivesOfSeveralImagesOrNoneOrAHugeFile2AreRefused)
     writeBytes(work_ / "notes.txt", "not a disc\n");
     std::string iso = readText(at("my discs/game disc.iso"));
     // The directory record of "2.;1": its size at bytes 10 (little-endian) and 14 (big-endian).
-    const auto name = iso.find("\x04"
-                               "2.;1",
-                               16 * 2048);
-    ASSERT_NE(name, std::string::npos);
-    const std::size_t record = name - 32;
+    const std::size_t record = dataFileRecord(iso);
+    ASSERT_NE(record, std::string::npos);
     const std::uint32_t huge = 300u << 20;
     for (int i = 0; i < 4; ++i) {
         iso[record + 10 + std::size_t(i)] = char(huge >> (8 * i) & 0xFF);
@@ -571,11 +562,8 @@ TEST_F(ExportFromImage, AnArchivedFile2BeforeItsTrackReadsAsUnpacked)
     if (const char *missing = missingTool({"zip"}))
         GTEST_SKIP() << missing << " is not installed";
     std::string iso = readText(at("my discs/game disc.iso"));
-    const auto name = iso.find("\x04"
-                               "2.;1",
-                               16 * 2048);
-    ASSERT_NE(name, std::string::npos);
-    const std::size_t record = name - 32;
+    const std::size_t record = dataFileRecord(iso);
+    ASSERT_NE(record, std::string::npos);
     // The extent's address at bytes 2 (little-endian) and 6 (big-endian).
     const std::uint32_t lsn = 3;
     for (int i = 0; i < 4; ++i) {

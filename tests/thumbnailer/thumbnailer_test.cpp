@@ -4,6 +4,7 @@
 // generated disc images; the PNG's size and every pixel against an area
 // average written here; its refusals, which write nothing.
 #include "tests/support/files.h"
+#include "tests/support/isorecord.h"
 #include "tests/support/pictures.h"
 #include "tests/support/png.h"
 #include "tests/support/programs.h"
@@ -224,6 +225,39 @@ TEST_F(Thumbnailer, InputWithoutADataFileFailsAndWritesNothing)
         writeBytes(work_ / "made.png", "made by the service");
         EXPECT_EQ(runAsService(serviceCommand(128, input, work_ / "made.png"), work_).status, 1) << input;
         EXPECT_EQ(readText(work_ / "made.png"), "made by the service") << input;
+    }
+}
+
+// A damaged image gives no thumbnail rather than a wrong one: a zip whose
+// member fails its CRC-32, and a raw image whose sector of bromide 1 is not
+// where its sheet puts it (its header's address changed).
+TEST_F(Thumbnailer, ADamagedImageFailsAndWritesNothing)
+{
+    const std::string iso = readText(image("game.iso"));
+    // Stored in the zip as it is: its middle byte changed, the CRC-32 no longer holds.
+    const bool zipped = runProgram("zip", {"-q", "-0", "-j", work_ / "game.zip", image("game.iso")}, work_).status == 0;
+    if (zipped) {
+        std::string zip = readText(work_ / "game.zip");
+        const auto at = zip.find(iso.substr(iso.size() / 2 - 64, 64));
+        ASSERT_NE(at, std::string::npos);
+        zip[at + 64] = char(zip[at + 64] ^ 0x01);
+        writeBytes(work_ / "game.zip", zip);
+    }
+    // The header of the sector that holds bromide 1's first bytes.
+    std::string bin = readText(fs::path(image("game disc.cue")).replace_extension(".bin"));
+    const std::size_t record = dataFileRecord(iso);
+    ASSERT_NE(record, std::string::npos);
+    const std::size_t sector = bromideOneSector(iso, record);
+    bin[sector * 2352 + 14] = char(bin[sector * 2352 + 14] ^ 0x01);
+    writeBytes(work_ / "game disc.bin", bin);
+    fs::copy_file(image("game disc.cue"), work_ / "game disc.cue");
+    std::vector<std::string> inputs = {work_ / "game disc.cue"};
+    if (zipped)
+        inputs.push_back(work_ / "game.zip");
+    for (const std::string &input : inputs) {
+        const Outcome r = runAsService(serviceCommand(128, input, work_ / "thumbnail.png"), work_);
+        EXPECT_EQ(r.status, 1) << input << r.err;
+        EXPECT_FALSE(fs::exists(work_ / "thumbnail.png")) << input;
     }
 }
 
