@@ -41,9 +41,11 @@ public:
 
     void step(std::size_t done, const std::string &path) const
     {
-        if (shown_)
-            std::fprintf(stderr, "\r\033[K%s",
-                         say(txt::Progress, {std::to_string(done), std::to_string(total_), path}).c_str());
+        if (!shown_)
+            return;
+        std::fprintf(stderr, "\r\033[K%s",
+                     say(txt::Progress, {std::to_string(done), std::to_string(total_), path}).c_str());
+        showing_ = true;
     }
     // As the viewer's error box shows a message: with a full stop.
     void error(const std::string &message) const
@@ -51,16 +53,19 @@ public:
         clear();
         std::fprintf(stderr, "%s: %s.\n", kProgram, message.c_str());
     }
-
-private:
+    // The line taken away, so that what follows on the terminal (the closing
+    // count, on standard output) starts a line of its own.
     void clear() const
     {
-        if (shown_)
+        if (showing_)
             std::fputs("\r\033[K", stderr);
+        showing_ = false;
     }
 
+private:
     std::size_t total_;
     bool shown_;
+    mutable bool showing_ = false;  // the line is on the terminal
 };
 
 int run(const Options &options)
@@ -72,6 +77,7 @@ int run(const Options &options)
     const ExportResult result = sheet ? exportContactSheet(options, events) : exportPictures(options, events);
     if (result.stopped)
         return 1;
+    progress.clear();
     const std::string total = std::to_string(options.jobs.size());
     if (sheet) {
         if (!options.quiet)

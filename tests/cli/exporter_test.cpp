@@ -708,8 +708,8 @@ TEST_P(ExporterInterrupted, LeavesOnlyWholePicturesUnderTheirNames)
 INSTANTIATE_TEST_SUITE_P(Signals, ExporterInterrupted, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGKILL),
                          [](const auto &info) { return std::string(sigabbrev_np(info.param)); });
 
-// Runs the program on a terminal (a pseudo-terminal for stdout and stderr):
-// its exit status and all that it wrote there.
+// Runs the program on a terminal (a pseudo-terminal for stdout and stderr),
+// in the C locale: its exit status and all that it wrote there.
 Outcome runOnTerminal(std::vector<std::string> args)
 {
     int master = -1;
@@ -717,6 +717,7 @@ Outcome runOnTerminal(std::vector<std::string> args)
     if (child < 0)
         return {-1, "", "forkpty failed"};
     if (child == 0) {
+        ::setenv("LC_ALL", "C", 1);  // the texts looked for are the English ones
         args.insert(args.begin(), QUILLAMET_EXPORT_PROGRAM);
         std::vector<char *> argv;
         for (std::string &a : args)
@@ -742,7 +743,8 @@ Outcome runOnTerminal(std::vector<std::string> args)
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, seen, ""};
 }
 
-// On a terminal the program shows one progress line, rewritten per picture.
+// On a terminal the program shows one progress line, rewritten per picture,
+// and takes it away before the closing count, which starts a line of its own.
 TEST_F(Exporter, ShowsProgressOnATerminal)
 {
     const Outcome r = runOnTerminal({"-g", "character", dataFile(), out()});
@@ -750,6 +752,7 @@ TEST_F(Exporter, ShowsProgressOnATerminal)
     EXPECT_NE(r.out.find("\r"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("1/11"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("11/11"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("character-11.bmp\r\033[K11 pictures written to"), std::string::npos) << r.out;
     EXPECT_EQ(written().size(), 11u);
 }
 
