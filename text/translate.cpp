@@ -2,10 +2,13 @@
 // The look-up of texts through gettext, and the filling in of arguments.
 #include "text/translate.h"
 
+#include <climits>
 #include <clocale>
 #include <cstdlib>
 
 #include <libintl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillamet {
 
@@ -18,7 +21,21 @@ constexpr char kDomain[] = "quillamet";
 std::string catalogueFolder()
 {
     const char *folder = std::getenv("QUILLAMET_LOCALEDIR");
-    return folder && *folder ? folder : QUILLAMET_LOCALEDIR;
+    if (folder && *folder)
+        return folder;
+    // Installed under another prefix than the build was told of (cmake
+    // --install --prefix ~/.local), the catalogues lie where they do beside
+    // the program's folder; a build tree has none there.
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        const std::string program(self, std::size_t(length));
+        const std::string beside = program.substr(0, program.rfind('/') + 1) + QUILLAMET_LOCALEDIR_FROM_BINDIR;
+        struct stat st {};
+        if (::stat(beside.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            return beside;
+    }
+    return QUILLAMET_LOCALEDIR;
 }
 
 void useCatalogue(const char *codeset)
