@@ -233,8 +233,9 @@ struct ArchiveFileSet::Member {
     std::string path;
     std::int64_t size = MaxStreamed;  // where the archive does not say
     int index = 0;
-    std::vector<std::uint8_t> head;  // the whole member where `whole`, else its first bytes
+    std::vector<std::uint8_t> bytes;  // the whole member where `whole`, else none
     bool whole = false;
+    bool image = false;  // its first bytes are a CHD's or a bare track's, or it is named .nrg
 };
 
 // A member read forward from a pass of its own, opened at its first read:
@@ -388,22 +389,28 @@ ArchiveFileSet::ArchiveFileSet(const std::string &path, const std::string &name,
         if (sized)
             m.size = std::min(archive_entry_size(entry), MaxStreamed);
         // A member that may be a sheet (text, or Alcohol's binary one) is
-        // kept whole; of the others, what tells a bare track or a CHD.
+        // kept whole; of the others, only whether their first bytes tell a
+        // CHD or a bare track, so that many members cost little.
         const std::int64_t want = !sized || m.size <= MaxSheetSize ? MaxSheetSize + 1 : HeadBytes;
-        m.head.resize(std::size_t(want));
-        m.head.resize(std::size_t(reader.read(m.head.data(), want)));
-        const std::string_view bytes(reinterpret_cast<const char *>(m.head.data()), m.head.size());
+        std::vector<std::uint8_t> head(static_cast<std::size_t>(want));
+        head.resize(std::size_t(reader.read(head.data(), want)));
+        const std::string_view bytes(reinterpret_cast<const char *>(head.data()), head.size());
         // Whole: it ended within what was read, whatever its size said.
-        m.whole = std::int64_t(m.head.size()) < want && std::int64_t(m.head.size()) <= MaxSheetSize
+        m.whole = std::int64_t(head.size()) < want && std::int64_t(head.size()) <= MaxSheetSize
                   && (bytes.find('\0') == std::string_view::npos || looksLikeMds(bytes));
         if (m.whole) {
-            kept += std::int64_t(m.head.size());
+            kept += std::int64_t(head.size());
             if (kept > MaxSheetsBytes)
                 reader.fail(tr("sheets of over 16 MiB in all"));
-            m.head.shrink_to_fit();
-        } else if (m.head.size() > std::size_t(HeadBytes)) {
-            m.head.resize(std::size_t(HeadBytes));
-            m.head.shrink_to_fit();
+            head.shrink_to_fit();
+            m.bytes = std::move(head);
+        } else {
+            m.image = looksLikeChd(bytes) || extensionOfName(lastOfName(m.path)) == "nrg";
+            if (!m.image) {
+                head.resize(std::min(head.size(), std::size_t(HeadBytes)));
+                MemoryFile probe(std::move(head));
+                m.image = bareTrack(probe).has_value();
+            }
         }
         members_.push_back(std::move(m));
     }
@@ -424,7 +431,7 @@ std::string ArchiveFileSet::image() const
     for (const Member &m : members_) {
         if (!m.whole)
             continue;
-        const std::string_view text(reinterpret_cast<const char *>(m.head.data()), m.head.size());
+        const std::string_view text(reinterpret_cast<const char *>(m.bytes.data()), m.bytes.size());
         const auto map = parseSheetText(text, true, extensionOfName(lastOfName(m.path)), shown(m.path));
         if (!map)
             continue;
@@ -441,11 +448,7 @@ std::string ArchiveFileSet::image() const
     }
     for (std::size_t i = 0; i < members_.size(); ++i) {
         const Member &m = members_[i];
-        if (named[i] || std::find(images.begin(), images.end(), &m) != images.end())
-            continue;
-        const std::string_view head(reinterpret_cast<const char *>(m.head.data()), m.head.size());
-        MemoryFile probe(m.head);
-        if (looksLikeChd(head) || bareTrack(probe) || extensionOfName(lastOfName(m.path)) == "nrg")
+        if (m.image && !named[i])
             images.push_back(&m);
     }
     if (images.empty())
@@ -495,18 +498,18 @@ std::unique_ptr<ByteSource> ArchiveFileSet::open(const std::string &name)
 {
     const Member &m = held(name);
     if (m.whole)
-        return std::make_unique<MemoryFile>(m.head);
+        return std::make_unique<MemoryFile>(m.bytes);
     return std::make_unique<Stream>(*this, m);
 }
 
 std::unique_ptr<ByteSource> ArchiveFileSet::openAtRandom(const std::string &name)
 {
-    const Member *m = &held(name);
-    if (m->whole)
-        return std::make_unique<MemoryFile>(m->head);
+    const Member &m = held(name);
+    if (m.whole)
+        return std::make_unique<MemoryFile>(m.bytes);
     std::vector<std::uint8_t> bytes;
     ArchiveReader reader(path_, name_, rawOnly_);
-    skipTo(reader, m->index);
+    skipTo(reader, m.index);
     constexpr std::int64_t Chunk = 1 << 20;
     for (std::int64_t got = Chunk; got == Chunk;) {
         if (std::int64_t(bytes.size()) >= MaxArchivedDataFile)

@@ -2,8 +2,9 @@
 // The members of an archive (.zip, .7z, .tar.*, .gz, .xz and whatever else
 // libarchive reads) as a file set, read without unpacking anything to disk.
 // A first pass lists the members, keeping the whole of each small one that
-// may be a sheet and the first 64 KiB of the others, and so knows the one
-// disc image among them by content. A member is then streamed forward, each
+// may be a sheet and noting of the others whether their first 64 KiB are a
+// CHD's or a bare track's, and so knows the one disc image among them by
+// content. A member is then streamed forward, each
 // from a pass of its own, keeping its first 32 MiB for the lookups of the
 // ISO 9660 root (a root far past the start of its track is not found); a
 // CHD, whose map lies past its hunks, is read whole into memory, at most

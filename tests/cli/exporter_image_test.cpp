@@ -593,7 +593,8 @@ TEST_F(ExportFromImage, AnArchivedFile2BeforeItsTrackReadsAsUnpacked)
 // buffer of the largest a sheet may be, and 16 MiB of them in all: a
 // thousand empty cue sheets cost the exporter far less than a thousand MiB
 // (its peak resident size, as GNU time measures it), and seventeen of 1 MiB
-// each are refused.
+// each are refused. Of the other members nothing is kept: a thousand of
+// 70 000 bytes cost far less than their first 64 KiB each would.
 TEST_F(ExportFromImage, ArchivedSheetsAreKeptAtTheirLengthAndBounded)
 {
     if (const char *missing = missingTool({"zip", "time"}))
@@ -607,12 +608,13 @@ TEST_F(ExportFromImage, ArchivedSheetsAreKeptAtTheirLengthAndBounded)
         {"long.zip",
          "head -c 1048576 /dev/zero | tr '\\0' ' ' >l1.cue && for i in $(seq 2 17); do cp l1.cue l$i.cue; done", 0,
          "sheets of over 16 MiB in all"},
+        {"binary.zip", "for i in $(seq 1000); do truncate -s 70000 b$i.bin; done", 32 << 10, "holds no disc image"},
     };
     for (const auto &c : cases) {
         const std::string folder = work_ / (std::string(c.archive) + ".d");
         fs::create_directories(folder);
         const Outcome packed = runProgram(
-            "sh", {"-c", std::string("cd \"$0\" && ") + c.make + " && zip -q -9 ../" + c.archive + " *.cue", folder},
+            "sh", {"-c", std::string("cd \"$0\" && ") + c.make + " && zip -q -9 ../" + c.archive + " *", folder},
             work_);
         ASSERT_EQ(packed.status, 0) << c.archive << packed.err;
         const Outcome r = runProgram("time",
