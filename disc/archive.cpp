@@ -33,8 +33,12 @@ constexpr std::int64_t MaxKeptPrefix = std::int64_t(32) << 20;
 // No CD holds more: a member streamed past this before "2" ends is refused.
 constexpr std::int64_t MaxStreamed = std::int64_t(2) << 30;
 // Past the first 64 MiB, more than 1000 bytes out for one byte in is a bomb.
-constexpr std::int64_t RatioFreeBytes = std::int64_t(64) << 20;
-constexpr std::int64_t MaxRatio = 1000;
+bool expandsTooFar(std::int64_t out, std::int64_t in)
+{
+    constexpr std::int64_t RatioFreeBytes = std::int64_t(64) << 20;
+    constexpr std::int64_t MaxRatio = 1000;
+    return out > RatioFreeBytes && (in <= 0 || out / MaxRatio > in);
+}
 // The members kept whole from the listing, that may be sheets, all together.
 constexpr std::int64_t MaxSheetsBytes = std::int64_t(16) << 20;
 // The first bytes of a member that tell a bare track (sector 16 of raw
@@ -135,7 +139,7 @@ public:
         }
         out_ += done;
         const std::int64_t in = archive_filter_bytes(archive_, -1);
-        if (out_ > RatioFreeBytes && (in <= 0 || out_ / MaxRatio > in))
+        if (expandsTooFar(out_, in))
             fail(tr("it decompresses to over 1000 times its size"));
         return done;
     }
@@ -203,7 +207,7 @@ void checkGzip(const std::string &path, const std::string &name)
         z.avail_out = uInt(out.size());
         const int status = inflate(&z, Z_NO_FLUSH);
         produced += std::int64_t(out.size() - z.avail_out);
-        if (produced > RatioFreeBytes && produced / MaxRatio > at)
+        if (expandsTooFar(produced, at))
             fail(tr("it decompresses to over 1000 times its size"));
         if (status == Z_STREAM_END) {
             ended = true;

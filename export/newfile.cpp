@@ -186,13 +186,18 @@ void NewFile::keepModeOf(const Replaced &old)
         cannotCreate(shownPath_, errno);
 }
 
-void NewFile::write(const std::vector<WriteBlock> &blocks, const WriteFunction &write)
+void writeBlocks(int fd, const std::vector<WriteBlock> &blocks, const WriteFunction &write)
 {
     for (const WriteBlock &block : blocks) {
         errno = 0;
-        if (write(fd_, block.data, block.size) != block.size)
+        if (write(fd, block.data, block.size) != block.size)
             cannotWrite(errno != 0 ? errno : ENOSPC);  // a write that took nothing: the medium is full
     }
+}
+
+void NewFile::write(const std::vector<WriteBlock> &blocks, const WriteFunction &write)
+{
+    writeBlocks(fd_, blocks, write);
     // Starts the writeback now, so that the blocks are allocated and the
     // pages on their way while the next files are written: the data sync
     // then mostly waits for one journal commit. It makes nothing durable by

@@ -19,6 +19,11 @@ class PendingName;
 [[noreturn]] void cannotCreate(const std::string &shownPath, int error);
 [[noreturn]] void cannotWrite(int error);
 
+// The blocks written to the open file fd in order, one write each.
+// EWriteError when one delivers fewer bytes than asked (ENOSPC where the
+// system gave no reason: the medium is full).
+void writeBlocks(int fd, const std::vector<WriteBlock> &blocks, const WriteFunction &write);
+
 // A name of the hidden temporaries, ".quillamet-<16 hex digits>.tmp", and of
 // the working files written where the file system makes no file without a
 // name, ".quillamet-<16 hex digits>.part".

@@ -154,11 +154,7 @@ void writeFileInPlace(const std::string &path, const std::vector<WriteBlock> &bl
         cannotCreate(path, EPERM);
     if (::ftruncate(fd, 0) != 0)
         cannotWrite(errno);
-    for (const WriteBlock &block : blocks) {
-        errno = 0;
-        if (options.write(fd, block.data, block.size) != block.size)
-            cannotWrite(errno != 0 ? errno : ENOSPC);  // a write that took nothing: the medium is full
-    }
+    writeBlocks(fd, blocks, options.write);
     if (::fsync(fd) != 0)
         cannotWrite(errno);
 }
