@@ -254,13 +254,14 @@ std::shared_ptr<const Disc> Disc::openIn(FileSet &files, const std::string &name
         throw OpenError({Reason::NoDataTrack, {shown}});
     std::shared_ptr<Disc> disc;
     try {
-        Repair repair{shown, data->number, data->dataOffset, 0};
-        const bool repaired = repairDataOffset(*data, *o.files[std::size_t(data->file)]);
-        learnHeaders(*data, *o.files[std::size_t(data->file)]);
-        repair.found = data->dataOffset;
+        ByteSource &file = *o.files[std::size_t(data->file)];
+        const int named = data->dataOffset;
+        std::vector<Repair> repairs;
+        if (repairDataOffset(*data, file))
+            repairs.push_back({shown, data->number, named, data->dataOffset});
+        learnHeaders(*data, file);
         disc.reset(new Disc(std::move(o)));
-        if (repaired)
-            disc->repairs_.push_back(std::move(repair));
+        disc->repairs_ = std::move(repairs);
         disc->locate(shown);
         if (files.streamed())
             disc->keepDataFile(files);
