@@ -46,15 +46,19 @@ quillamet_clang_runtime() {
 }
 
 # The test tools this release's package lists hold, saying in one line which
-# it lacks; all of them while apt knows no package lists.
+# it lacks; all of them while apt knows no package lists. Only those not
+# installed are asked of apt, which is slow.
 quillamet_available_test_tools() {
-  if [ -z "$(apt-cache pkgnames 2>/dev/null | head -n 1)" ]; then
-    printf '%s\n' "${quillamet_test_tools[@]}"
-    return 0
-  fi
-  local p lacking=()
+  local p missing lacking=()
+  missing=" $(quillamet_missing_packages "${quillamet_test_tools[@]}" | paste -sd ' ') "
+  local lists=yes
+  [ "$missing" = "  " ] || [ -n "$(apt-cache pkgnames 2>/dev/null | head -n 1)" ] || lists=no
   for p in "${quillamet_test_tools[@]}"; do
-    if apt-cache show "$p" >/dev/null 2>&1; then echo "$p"; else lacking+=("$p"); fi
+    if [[ $missing != *" $p "* ]] || [ "$lists" = no ] || apt-cache show "$p" >/dev/null 2>&1; then
+      echo "$p"
+    else
+      lacking+=("$p")
+    fi
   done
   [ ${#lacking[@]} -eq 0 ] ||
     echo "Left out, as this release has no package of that name: ${lacking[*]} (only tests need it; they skip)." >&2
