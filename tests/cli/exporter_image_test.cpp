@@ -589,12 +589,29 @@ TEST_F(ExportFromImage, AnArchivedFile2BeforeItsTrackReadsAsUnpacked)
     }
 }
 
+// The exporter run on an archive under GNU time: what it gave, and its peak
+// resident size in KiB. AddressSanitizer's quarantine, which holds on to what
+// was freed, is off, so that a sanitized build measures what is kept too.
+std::pair<Outcome, std::int64_t> exportMeasured(const std::string &archive, const std::string &out, const TempDir &work)
+{
+    const char *sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string asan = "ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + ":quarantine_size_mb=0";
+    const Outcome r = runProgram(
+        "time", {"-f", "%M", "-o", work / "peak", "env", "LC_ALL=C", asan, QUILLAMET_EXPORT_PROGRAM, archive, out},
+        work);
+    const std::string peak = readText(work / "peak");
+    const auto at = peak.find_last_of("0123456789");
+    if (at == std::string::npos)
+        return {r, -1};
+    const auto begin = peak.find_last_not_of("0123456789", at);
+    return {r, std::stoll(peak.substr(begin == std::string::npos ? 0 : begin + 1))};
+}
+
 // The sheets an archive lists are kept at their own length, never in a
 // buffer of the largest a sheet may be, and 16 MiB of them in all: a
 // thousand empty cue sheets cost the exporter far less than a thousand MiB
 // (its peak resident size, as GNU time measures it), and seventeen of 1 MiB
-// each are refused. Of the other members nothing is kept: a thousand of
-// 70 000 bytes cost far less than their first 64 KiB each would.
+// each are refused.
 TEST_F(ExportFromImage, ArchivedSheetsAreKeptAtTheirLengthAndBounded)
 {
     if (const char *missing = missingTool({"zip", "time"}))
@@ -608,31 +625,52 @@ TEST_F(ExportFromImage, ArchivedSheetsAreKeptAtTheirLengthAndBounded)
         {"long.zip",
          "head -c 1048576 /dev/zero | tr '\\0' ' ' >l1.cue && for i in $(seq 2 17); do cp l1.cue l$i.cue; done", 0,
          "sheets of over 16 MiB in all"},
-        {"binary.zip", "for i in $(seq 1000); do truncate -s 70000 b$i.bin; done", 32 << 10, "holds no disc image"},
     };
     for (const auto &c : cases) {
         const std::string folder = work_ / (std::string(c.archive) + ".d");
         fs::create_directories(folder);
         const Outcome packed = runProgram(
-            "sh", {"-c", std::string("cd \"$0\" && ") + c.make + " && zip -q -9 ../" + c.archive + " *", folder},
+            "sh", {"-c", std::string("cd \"$0\" && ") + c.make + " && zip -q -9 ../" + c.archive + " *.cue", folder},
             work_);
         ASSERT_EQ(packed.status, 0) << c.archive << packed.err;
-        const Outcome r = runProgram("time",
-                                     {"-f", "%M", "-o", work_ / "peak", "env", "LC_ALL=C", QUILLAMET_EXPORT_PROGRAM,
-                                      work_ / c.archive, work_ / "out"},
-                                     work_);
+        const auto [r, kib] = exportMeasured(work_ / c.archive, work_ / "out", work_);
         EXPECT_EQ(r.status, 1) << c.archive << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.message << "\n" << r.err;
         if (c.peakKiBAtMost > 0) {
-            const std::string peak = readText(work_ / "peak");
-            const auto at = peak.find_last_of("0123456789");
-            ASSERT_NE(at, std::string::npos) << peak;
-            const auto begin = peak.find_last_not_of("0123456789", at);
-            const std::int64_t kib = std::stoll(peak.substr(begin == std::string::npos ? 0 : begin + 1));
+            ASSERT_GE(kib, 0) << c.archive;
             EXPECT_LT(kib, c.peakKiBAtMost) << c.archive;
         }
         EXPECT_FALSE(fs::exists(work_ / "out")) << c.archive;
     }
+}
+
+// Of the members that are no sheets nothing is kept from the listing: a
+// thousand of 70 000 bytes raise the exporter's peak above that for one by
+// far less than the 62.5 MiB that their first 64 KiB each would take.
+TEST_F(ExportFromImage, ArchivedMembersThatAreNoSheetsAreNotKept)
+{
+    if (const char *missing = missingTool({"zip", "time"}))
+        GTEST_SKIP() << missing << " is not installed";
+    std::int64_t peak[2] = {};
+    const int members[2] = {1, 1000};
+    for (int i = 0; i < 2; ++i) {
+        const std::string folder = work_ / ("members " + std::to_string(members[i]));
+        fs::create_directories(folder);
+        const Outcome packed = runProgram("sh",
+                                          {"-c",
+                                           "cd \"$0\" && for i in $(seq " + std::to_string(members[i])
+                                               + "); do truncate -s 70000 b$i.bin; done && zip -q -9 ../binary.zip *",
+                                           folder},
+                                          work_);
+        ASSERT_EQ(packed.status, 0) << packed.err;
+        const auto [r, kib] = exportMeasured(work_ / "binary.zip", work_ / "out", work_);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("holds no disc image"), std::string::npos) << r.err;
+        ASSERT_GE(kib, 0);
+        peak[i] = kib;
+        fs::remove(work_ / "binary.zip");
+    }
+    EXPECT_LT(peak[1] - peak[0], 16 << 10) << peak[0] << " KiB for one member, " << peak[1] << " for 1000";
 }
 
 // A track that a sheet places past the 2 GiB that a CD can hold, in an
